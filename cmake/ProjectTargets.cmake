@@ -1,0 +1,34 @@
+# Helpers for test and benchmark executables.
+
+set(PROJECT_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests/data)
+
+# project_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI])
+# Builds a GoogleTest executable and registers its cases with CTest. The cases
+# run with the test data folder in TEST_DATA_DIR; GUI tests run offscreen.
+function(project_add_test name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    TEST_DATA_DIR="${PROJECT_TEST_DATA_DIR}"
+    TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  set(env "TEST_DATA_DIR=${PROJECT_TEST_DATA_DIR}")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+# project_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+# Builds a Google Benchmark executable; the test command builds it but does not run it.
+function(project_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT BUILD_BENCHMARKS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <engine/svg/ClassStyles.h>
+#include <engine/svg/NameHash.h>
+
+namespace engine::svg {
+
+class TSvgParser;
+class TSvgXmlEl;
+
+// Limits against hostile documents. Exceeding one ends the whole parse the way
+// a start tag cut off by the end of the buffer does: the tree read so far is kept.
+// Nesting depth of elements below and including the root.
+inline constexpr int kMaxElementDepth = 512;
+// Entity references expanded inside the values of other entities.
+inline constexpr int kMaxEntityDepth = 16;
+// Bytes of entity values parsed per document, on top of the document's own size.
+inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{2} << 20;
+
+// One attribute, one CSS declaration merged in from a style rule or style
+// attribute, or one internal entity declaration.
+struct TSvgAttrib {
+  std::uint32_t hash = 0;  // NameHash(name)
+  std::string name;        // as written, case kept
+  std::string value;       // UTF-8, taken literally (no references decoded)
+};
+using PSvgAttrib = const TSvgAttrib*;
+
+// An element of the XML tree. The cursor `c` of the parse routines points into
+// one contiguous byte buffer, never read at or beyond `endC`, and is advanced.
+class TXmlEl {
+public:
+  explicit TXmlEl(TSvgParser* owner) noexcept;
+  TXmlEl(const TXmlEl&) = delete;
+  TXmlEl& operator=(const TXmlEl&) = delete;
+  virtual ~TXmlEl();
+
+  // Frees the attributes and the text; keeps the owner.
+  virtual void Clear();
+  // Cursor on the first byte of the name, just after '<'. Reads the name,
+  // merges the element-name rule of the class styles, then the attributes.
+  virtual bool ParseHeader(const char*& c, const char* endC);
+  // Cursor just after the start tag's '>': reads children, text, CDATA,
+  // comments and entity references up to and including the closing tag.
+  // Returns whether the element was closed by its own closing tag.
+  virtual bool ParseContent(const char*& c, const char* endC);
+  // Reads attributes up to '>' or "/>" (sets selfClosed), then merges class
+  // rules, the style attribute and the id rule, in that order.
+  virtual bool ParseAttributes(const char*& c, const char* endC);
+
+  // Each returns the new cursor; endC on a missing '=' or quote or an
+  // unterminated value.
+  static const char* ParseAttribName(const char* c, const char* endC, TSvgAttrib& attrib);
+  static const char* ParseAttribValue(const char* c, const char* endC, TSvgAttrib& attrib);
+  static const char* ParseAttribNameAndValue(const char* c, const char* endC, TSvgAttrib& attrib);
+
+  // Appends one record per CSS declaration "name: value" of `style`.
+  void ParseStyleAttribute(std::string_view style);
+
+  [[nodiscard]] int AttribCount() const noexcept { return static_cast<int>(attribs.size()); }
+  [[nodiscard]] const TSvgAttrib& Attrib(int index) const { return attribs[index]; }
+
+  std::vector<TSvgAttrib> attribs;                 // in list order; later records win
+  std::vector<std::unique_ptr<TSvgXmlEl>> childs;  // in document order
+  std::string name;                                // lower-cased (ASCII A-Z only)
+  TSvgParser* owner = nullptr;                     // not owned
+  std::uint32_t hash = 0;                          // NameHash(name); 0 for text chunks
+  std::string text;                                // text content, see ParseContent
+  bool selfClosed = true;
+};
+
+// Element of the SVG tree. Text of text and tspan elements arrives as
+// anonymous children (empty name, hash 0) whose `text` holds one run of
+// character data; a textPath keeps its text in its own `text`.
+class TSvgXmlEl : public TXmlEl {
+public:
+  explicit TSvgXmlEl(TSvgParser* owner) noexcept;
+  ~TSvgXmlEl() override;
+  void Clear() override;
+  bool ParseHeader(const char*& c, const char* endC) override;
+
+  [[nodiscard]] bool IsTextChunk() const noexcept { return hash == 0 && name.empty(); }
+};
+
+// The document type declaration; its attributes are the internal entity
+// declarations (name, replacement text), in document order.
+class TDocTypeEl : public TXmlEl {
+public:
+  using TXmlEl::TXmlEl;
+  bool ParseAttributes(const char*& c, const char* endC) override;
+};
+
+// Turns the bytes of an SVG document into a tree of TSvgXmlEl. Reusable:
+// every load starts with Clear.
+class TSvgParser {
+public:
+  TSvgParser();
+  TSvgParser(const TSvgParser&) = delete;
+  TSvgParser& operator=(const TSvgParser&) = delete;
+  ~TSvgParser();
+
+  void Clear();
+  // False when the file does not exist or cannot be read.
+  bool LoadFromFile(const std::string& filename);
+  // Reads the whole stream from its beginning. False only when reading or
+  // parsing failed with an exception; callers test svgTree for a root.
+  bool LoadFromStream(std::istream& stream);
+  // Takes the document bytes directly (same result as LoadFromStream).
+  bool LoadFromBuffer(std::string_view bytes);
+  // UTF-16 text, converted to UTF-8 without a byte-order mark.
+  bool LoadFromString(std::u16string_view str);
+
+  // First entity declaration whose name hashes to `hash`, or nullptr.
+  [[nodiscard]] PSvgAttrib FindEntity(std::uint32_t hash) const;
+
+  // Parses svgStream (already normalized) into xmlHeader, docType and svgTree.
+  void ParseDocument();
+
+  std::string svgStream;  // document bytes: UTF-8 or the document's own 8-bit encoding
+  TClassStylesList classStyles;
+  TXmlEl xmlHeader;
+  TDocTypeEl docType;
+  std::unique_ptr<TSvgXmlEl> svgTree;
+
+private:
+  mutable std::unordered_map<std::uint32_t, std::size_t> fEntityIndex;
+  mutable std::size_t fIndexedEntities = 0;
+};
+
+// Converts a buffer that starts with a UTF-16 byte-order mark (FE FF, FF FE,
+// or FF 00) to UTF-8 in place, the mark becoming EF BB BF; leaves any other
+// buffer, and buffers of fewer than 4 bytes, unchanged.
+void NormalizeEncoding(std::string& buffer);
+
+// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Replaces numeric ("&#65;", "&#x41;") and the 109 named character
+// references in UTF-8 text; unknown or unterminated ones stay as written.
+std::string DecodeCharRefs(std::string_view text);
+
+// Builds the process-wide tables of this module; idempotent and cheap.
+void InitXml() noexcept;
+
+}  // namespace engine::svg

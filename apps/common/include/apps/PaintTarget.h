@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace apps {
+
+// The surface a document is painted into: width x height pixels, rows top to
+// bottom, each pixel 0xAARRGGBB (bytes blue, green, red, alpha in memory) with
+// the colour channels premultiplied by alpha. A new target is all zero
+// (transparent black).
+class PaintTarget {
+public:
+  PaintTarget() = default;
+  // Sides below 0 count as 0.
+  PaintTarget(int width, int height);
+
+  int Width() const noexcept { return fWidth; }
+  int Height() const noexcept { return fHeight; }
+  // True when either side is 0.
+  bool IsEmpty() const noexcept { return fPixels.empty(); }
+  std::span<std::uint32_t> Pixels() noexcept { return fPixels; }
+  std::span<const std::uint32_t> Pixels() const noexcept { return fPixels; }
+  std::span<std::uint32_t> Row(int y) noexcept;
+  std::span<const std::uint32_t> Row(int y) const noexcept;
+
+private:
+  int fWidth = 0;
+  int fHeight = 0;
+  std::vector<std::uint32_t> fPixels;
+};
+
+}  // namespace apps

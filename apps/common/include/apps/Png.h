@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace apps {
+
+class PaintTarget;
+
+// An 8-bit RGBA image with straight alpha, rows top first, 4 bytes per pixel.
+struct TPngImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Rgba;
+};
+
+// The image written for a target: un-premultiplied with round-half-to-even
+// (c * 255 / a, capped at 255; alpha 0 gives black). An empty target gives a
+// 1 x 1 fully transparent image.
+TPngImage BitmapToPng(const PaintTarget& target);
+
+// The PNG file of `image`: IHDR (8-bit RGBA, no interlace), the deflated data
+// (level 7, every row with filter type 1, Sub) in IDAT chunks of 65535 bytes with
+// a shorter last one, then IEND; no other chunk.
+std::vector<std::uint8_t> EncodePng(const TPngImage& image);
+
+// Encodes `image` and writes it to `path` without ever leaving a partial file
+// under that name. Raises EFileError on failure.
+void SavePngToFile(const TPngImage& image, const std::string& path);
+
+}  // namespace apps

@@ -1,0 +1,164 @@
+#include "apps/Png.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include "apps/FileIO.h"
+#include "apps/PaintTarget.h"
+
+namespace apps {
+namespace {
+
+constexpr int kDeflateLevel = 7;
+constexpr std::size_t kIdatChunkSize = 65535;
+constexpr std::uint8_t kFilterSub = 1;
+
+// kUnpremultiply[a * 256 + c] = Round(c * 255 / a) with halves to even, capped at
+// 255; row a = 0 is all 0. Exact integer arithmetic: c * 255 = q * a + r.
+const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
+  static const auto table = [] {
+    std::array<std::uint8_t, 256 * 256> t{};
+    for (int a = 1; a < 256; ++a) {
+      for (int c = 0; c < 256; ++c) {
+        const int product = c * 255;
+        int q = product / a;
+        const int twiceRest = 2 * (product % a);
+        if (twiceRest > a || (twiceRest == a && (q & 1) != 0)) ++q;
+        t[a * 256 + c] = static_cast<std::uint8_t>(q > 255 ? 255 : q);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 24));
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+// Appends one chunk: length, type, data, CRC over type and data.
+void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
+              std::size_t size) {
+  PutU32(out, static_cast<std::uint32_t>(size));
+  const std::size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size > 0) out.insert(out.end(), data, data + size);
+  const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(size + 4));
+  PutU32(out, static_cast<std::uint32_t>(crc));
+}
+
+// Deflate stream over the filtered rows; frees zlib's state on every path.
+class TDeflater {
+public:
+  TDeflater() {
+    // Filtered image data compresses best with the strategy made for it.
+    if (deflateInit2(&fStream, kDeflateLevel, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) {
+      throw std::runtime_error("PNG error: the compressor cannot start.");
+    }
+  }
+  ~TDeflater() { deflateEnd(&fStream); }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+
+  void Add(const std::uint8_t* data, std::size_t size, bool last, std::vector<std::uint8_t>& out) {
+    fStream.next_in = const_cast<Bytef*>(data);
+    fStream.avail_in = static_cast<uInt>(size);
+    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    int result = Z_OK;
+    do {
+      std::uint8_t buffer[16384];
+      fStream.next_out = buffer;
+      fStream.avail_out = sizeof buffer;
+      result = deflate(&fStream, flush);
+      if (result == Z_STREAM_ERROR) throw std::runtime_error("PNG error: compression failed.");
+      out.insert(out.end(), buffer, buffer + (sizeof buffer - fStream.avail_out));
+    } while (fStream.avail_out == 0 || (last && result != Z_STREAM_END));
+  }
+
+private:
+  z_stream fStream{};
+};
+
+}  // namespace
+
+TPngImage BitmapToPng(const PaintTarget& target) {
+  TPngImage image;
+  if (target.IsEmpty()) {
+    image.Width = 1;
+    image.Height = 1;
+    image.Rgba.assign(4, 0);
+    return image;
+  }
+  image.Width = target.Width();
+  image.Height = target.Height();
+  image.Rgba.resize(target.Pixels().size() * 4);
+  const auto& table = UnpremultiplyTable();
+  std::uint8_t* out = image.Rgba.data();
+  for (const std::uint32_t pixel : target.Pixels()) {
+    const unsigned a = pixel >> 24;
+    const std::uint8_t* row = table.data() + a * 256;
+    out[0] = row[(pixel >> 16) & 0xFF];
+    out[1] = row[(pixel >> 8) & 0xFF];
+    out[2] = row[pixel & 0xFF];
+    out[3] = static_cast<std::uint8_t>(a);
+    out += 4;
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> EncodePng(const TPngImage& image) {
+  if (image.Width <= 0 || image.Height <= 0 ||
+      image.Rgba.size() != static_cast<std::size_t>(image.Width) * image.Height * 4) {
+    throw std::runtime_error("PNG error: the image has no pixels.");
+  }
+  const std::size_t stride = static_cast<std::size_t>(image.Width) * 4;
+  std::vector<std::uint8_t> compressed;
+  compressed.reserve(stride * image.Height / 4 + 1024);
+  {
+    TDeflater deflater;
+    std::vector<std::uint8_t> filtered(stride + 1);
+    filtered[0] = kFilterSub;
+    for (int y = 0; y < image.Height; ++y) {
+      const std::uint8_t* raw = image.Rgba.data() + y * stride;
+      // Sub: each byte minus the byte of the pixel to its left (0 left of the row).
+      for (std::size_t i = 0; i < 4 && i < stride; ++i) filtered[1 + i] = raw[i];
+      for (std::size_t i = 4; i < stride; ++i) {
+        filtered[1 + i] = static_cast<std::uint8_t>(raw[i] - raw[i - 4]);
+      }
+      deflater.Add(filtered.data(), filtered.size(), y + 1 == image.Height, compressed);
+    }
+  }
+
+  std::vector<std::uint8_t> png;
+  png.reserve(compressed.size() + compressed.size() / kIdatChunkSize * 12 + 64);
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  png.insert(png.end(), std::begin(kSignature), std::end(kSignature));
+
+  std::vector<std::uint8_t> header;
+  PutU32(header, static_cast<std::uint32_t>(image.Width));
+  PutU32(header, static_cast<std::uint32_t>(image.Height));
+  header.push_back(8);  // bit depth
+  header.push_back(6);  // colour type: RGB with alpha
+  header.push_back(0);  // compression method
+  header.push_back(0);  // filter method
+  header.push_back(0);  // no interlace
+  PutChunk(png, "IHDR", header.data(), header.size());
+  for (std::size_t at = 0; at < compressed.size(); at += kIdatChunkSize) {
+    PutChunk(png, "IDAT", compressed.data() + at, std::min(kIdatChunkSize, compressed.size() - at));
+  }
+  PutChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+void SavePngToFile(const TPngImage& image, const std::string& path) {
+  const std::vector<std::uint8_t> png = EncodePng(image);
+  WriteFileAtomically(path, png);
+}
+
+}  // namespace apps

@@ -1,0 +1,187 @@
+#include "apps/Png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "apps/FileIO.h"
+#include "apps/PaintTarget.h"
+
+namespace apps {
+namespace {
+
+std::uint32_t Premultiplied(unsigned a, unsigned r, unsigned g, unsigned b) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+std::vector<std::uint8_t> Rgba(const TPngImage& image, int x, int y) {
+  const auto* p = image.Rgba.data() + (static_cast<std::size_t>(y) * image.Width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(BitmapToPngTest, UnpremultipliesWithHalvesToEven) {
+  PaintTarget target(4, 1);
+  target.Pixels()[0] = 0;
+  target.Pixels()[1] = Premultiplied(128, 128, 0, 0);
+  target.Pixels()[2] = Premultiplied(128, 64, 32, 0);  // 127.5 -> 128, 63.75 -> 64
+  target.Pixels()[3] = Premultiplied(1, 1, 0, 0);      // 255
+  const TPngImage image = BitmapToPng(target);
+  ASSERT_EQ(image.Width, 4);
+  EXPECT_EQ(Rgba(image, 0, 0), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(Rgba(image, 1, 0), (std::vector<std::uint8_t>{255, 0, 0, 128}));
+  EXPECT_EQ(Rgba(image, 2, 0), (std::vector<std::uint8_t>{128, 64, 0, 128}));
+  EXPECT_EQ(Rgba(image, 3, 0), (std::vector<std::uint8_t>{255, 0, 0, 1}));
+}
+
+TEST(BitmapToPngTest, HalfCasesRoundToEvenAndOverflowCaps) {
+  // 1 * 255 / 2 = 127.5 -> 128; 3 * 255 / 2 = 382.5 -> capped 255;
+  // 1 * 255 / 6 = 42.5 -> 42 (even); colour over alpha also caps at 255.
+  PaintTarget target(3, 1);
+  target.Pixels()[0] = Premultiplied(2, 1, 3, 0);
+  target.Pixels()[1] = Premultiplied(6, 1, 0, 0);
+  target.Pixels()[2] = Premultiplied(10, 200, 0, 0);
+  const TPngImage image = BitmapToPng(target);
+  EXPECT_EQ(Rgba(image, 0, 0), (std::vector<std::uint8_t>{128, 255, 0, 2}));
+  EXPECT_EQ(Rgba(image, 1, 0), (std::vector<std::uint8_t>{42, 0, 0, 6}));
+  EXPECT_EQ(Rgba(image, 2, 0), (std::vector<std::uint8_t>{255, 0, 0, 10}));
+}
+
+TEST(BitmapToPngTest, EmptyTargetGivesOneTransparentPixel) {
+  const TPngImage image = BitmapToPng(PaintTarget(0, 7));
+  EXPECT_EQ(image.Width, 1);
+  EXPECT_EQ(image.Height, 1);
+  EXPECT_EQ(image.Rgba, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+struct TChunk {
+  std::string type;
+  std::vector<std::uint8_t> data;
+};
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Splits a PNG file into its chunks, checking every CRC on the way.
+std::vector<TChunk> Chunks(const std::vector<std::uint8_t>& png) {
+  std::vector<TChunk> chunks;
+  std::size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const std::uint32_t length = ReadU32(&png[at]);
+    EXPECT_LE(at + 12 + length, png.size());
+    if (at + 12 + length > png.size()) break;
+    TChunk chunk{std::string(reinterpret_cast<const char*>(&png[at + 4]), 4),
+                 std::vector<std::uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)};
+    EXPECT_EQ(ReadU32(&png[at + 8 + length]), crc32(0, &png[at + 4], length + 4)) << chunk.type;
+    chunks.push_back(std::move(chunk));
+    at += 12 + length;
+  }
+  EXPECT_EQ(at, png.size());
+  return chunks;
+}
+
+std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& data, std::size_t expectedSize) {
+  std::vector<std::uint8_t> out(expectedSize + 1);
+  uLongf size = static_cast<uLongf>(out.size());
+  EXPECT_EQ(uncompress(out.data(), &size, data.data(), static_cast<uLong>(data.size())), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// Decodes with libpng to 8-bit RGBA; fails the test on any libpng error.
+TPngImage DecodeWithLibpng(const std::vector<std::uint8_t>& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << image.message;
+  image.format = PNG_FORMAT_RGBA;
+  TPngImage decoded;
+  decoded.Width = static_cast<int>(image.width);
+  decoded.Height = static_cast<int>(image.height);
+  decoded.Rgba.resize(PNG_IMAGE_SIZE(image));
+  EXPECT_NE(png_image_finish_read(&image, nullptr, decoded.Rgba.data(), 0, nullptr), 0)
+      << image.message;
+  return decoded;
+}
+
+// Checks signature, chunk order, header, IDAT sizes and the Sub filter byte of
+// every row; returns the decoded image.
+TPngImage CheckLayout(const TPngImage& source) {
+  const std::vector<std::uint8_t> png = EncodePng(source);
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  EXPECT_EQ(std::memcmp(png.data(), kSignature, 8), 0);
+  const std::vector<TChunk> chunks = Chunks(png);
+  EXPECT_GE(chunks.size(), 3u);
+  if (chunks.size() < 3) return {};
+  EXPECT_EQ(chunks.front().type, "IHDR");
+  EXPECT_EQ(chunks.back().type, "IEND");
+  EXPECT_TRUE(chunks.back().data.empty());
+  const std::vector<std::uint8_t>& ihdr = chunks.front().data;
+  EXPECT_EQ(ihdr.size(), 13u);
+  EXPECT_EQ(ReadU32(&ihdr[0]), static_cast<std::uint32_t>(source.Width));
+  EXPECT_EQ(ReadU32(&ihdr[4]), static_cast<std::uint32_t>(source.Height));
+  EXPECT_EQ(std::vector<std::uint8_t>(ihdr.begin() + 8, ihdr.end()),
+            (std::vector<std::uint8_t>{8, 6, 0, 0, 0}));
+  std::vector<std::uint8_t> stream;
+  for (std::size_t i = 1; i + 1 < chunks.size(); ++i) {
+    EXPECT_EQ(chunks[i].type, "IDAT");
+    if (i + 2 < chunks.size()) EXPECT_EQ(chunks[i].data.size(), 65535u) << "IDAT " << i;
+    else EXPECT_LE(chunks[i].data.size(), 65535u);
+    stream.insert(stream.end(), chunks[i].data.begin(), chunks[i].data.end());
+  }
+  const std::size_t stride = static_cast<std::size_t>(source.Width) * 4 + 1;
+  const std::vector<std::uint8_t> raw = Inflate(stream, stride * source.Height);
+  EXPECT_EQ(raw.size(), stride * source.Height);
+  for (int y = 0; y < source.Height && (y + 1) * stride <= raw.size(); ++y) {
+    EXPECT_EQ(raw[y * stride], 1) << "row " << y;
+  }
+  return DecodeWithLibpng(png);
+}
+
+TEST(EncodePngTest, LargeImageHasFullIdatChunksThenAShorterOne) {
+  TPngImage source{300, 200, std::vector<std::uint8_t>(300 * 200 * 4)};
+  std::mt19937 random(7);
+  for (auto& byte : source.Rgba) byte = static_cast<std::uint8_t>(random());
+  const TPngImage decoded = CheckLayout(source);
+  EXPECT_EQ(decoded.Rgba, source.Rgba);
+  EXPECT_GT(EncodePng(source).size(), 3 * 65535u);  // random data: several chunks
+}
+
+TEST(EncodePngTest, OnePixelWideAndSinglePixelImagesUseSubToo) {
+  TPngImage column{1, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}};
+  EXPECT_EQ(CheckLayout(column).Rgba, column.Rgba);
+  const TPngImage transparent = BitmapToPng(PaintTarget());
+  EXPECT_EQ(CheckLayout(transparent).Rgba, transparent.Rgba);
+}
+
+TEST(SavePngToFileTest, ReplacesWholeFilesAndReportsUnwritableOnes) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(TEST_BINARY_DIR) / "pngsave";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "out.png").string();
+  std::ofstream(path) << "old content";
+  const TPngImage image{2, 2, std::vector<std::uint8_t>(16, 200)};
+  SavePngToFile(image, path);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(written, EncodePng(image));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  // A file where a directory should be gives ENOTDIR even for root.
+  EXPECT_THROW(SavePngToFile(image, path + "/inner.png"), EFileError);
+  // A directory under the final name: the rename fails and nothing is left behind.
+  fs::create_directories(dir / "taken.png");
+  EXPECT_THROW(SavePngToFile(image, (dir / "taken.png").string()), EFileError);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace apps

@@ -1,0 +1,750 @@
+#include <engine/raster/Raster32.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include <engine/Error.h>
+
+#include "RasterInternal.h"
+
+namespace engine::raster {
+
+// ---- Byte tables ------------------------------------------------------------
+
+namespace {
+
+constexpr TByteTable MakeMulTable() {
+  TByteTable t{};
+  for (int i = 0; i < 256; ++i)
+    for (int j = 0; j < 256; ++j)
+      // i*j/255 never ends in exactly .5 (255 is odd), so adding half rounds correctly.
+      t[i][j] = static_cast<std::uint8_t>((i * j + 127) / 255);
+  return t;
+}
+
+constexpr TByteTable MakeDivTable() {
+  TByteTable t{};
+  for (int i = 1; i < 256; ++i)
+    for (int j = 1; j < 256; ++j) {
+      if (i >= j) {
+        t[i][j] = 255;
+        continue;
+      }
+      // Round(i*255/j), halves to even.
+      const int num = i * 255;
+      int q = num / j;
+      const int twiceRem = 2 * (num % j);
+      if (twiceRem > j || (twiceRem == j && (q & 1) != 0)) ++q;
+      t[i][j] = static_cast<std::uint8_t>(q);
+    }
+  return t;
+}
+
+int gDefaultResampler = 0;
+
+inline TColor32 WithAlpha(TColor32 c, unsigned a) noexcept { return (c & 0x00FFFFFFu) | (TColor32{a} << 24); }
+
+TRect Intersect(const TRect& a, const TRect& b) noexcept {
+  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+          std::min(a.Bottom, b.Bottom)};
+  if (r.IsEmpty()) return TRect{};
+  return r;
+}
+
+void CheckSides(int width, int height) {
+  if (width > kMaxImageSide || height > kMaxImageSide) throw EEngineError(kErrImageTooLarge);
+}
+
+}  // namespace
+
+constinit const TByteTable ByteMulTable = MakeMulTable();
+constinit const TByteTable ByteDivTable = MakeDivTable();
+
+int DefaultResampler() noexcept { return gDefaultResampler; }
+void SetDefaultResampler(int id) noexcept { gDefaultResampler = id; }
+
+TRect IntersectRects(const TRect& a, const TRect& b) noexcept { return Intersect(a, b); }
+
+// ---- Blend functions --------------------------------------------------------
+
+TColor32 BlendOntoOpaque(TColor32 bgColor, TColor32 fgColor) noexcept {
+  const unsigned fa = fgColor >> 24;
+  if (fa == 0) return bgColor;
+  if (fa == 255) return fgColor;
+  const auto& f = ByteMulTable[fa];
+  const auto& b = ByteMulTable[255 - fa];
+  const TARGB fg(fgColor), bg(bgColor);
+  const unsigned r = f[fg.R] + b[bg.R];
+  const unsigned g = f[fg.G] + b[bg.G];
+  const unsigned bl = f[fg.B] + b[bg.B];
+  return 0xFF000000u | (r << 16) | (g << 8) | bl;
+}
+
+TColor32 BlendOver(TColor32 bgColor, TColor32 fgColor) noexcept {
+  const unsigned ba = bgColor >> 24;
+  const unsigned fa = fgColor >> 24;
+  if (ba == 0 || fa == 255) return fgColor;
+  if (fa == 0) return bgColor;
+  const unsigned ra = 255 - ByteMulTable[255 - fa][255 - ba];
+  const unsigned w = ByteDivTable[fa][ra];
+  const auto& f = ByteMulTable[w];
+  const auto& b = ByteMulTable[255 - w];
+  const TARGB fg(fgColor), bg(bgColor);
+  return (TColor32{ra} << 24) | (TColor32(f[fg.R] + b[bg.R]) << 16) | (TColor32(f[fg.G] + b[bg.G]) << 8) |
+         TColor32(f[fg.B] + b[bg.B]);
+}
+
+TColor32 BlendAlphaMask(TColor32 bgColor, TColor32 fgColor) noexcept {
+  const unsigned a = ByteMulTable[bgColor >> 24][fgColor >> 24];
+  if (a == 0) return 0;
+  return WithAlpha(bgColor, a);
+}
+
+void BlendOverLine(PColor32 dst, const TColor32* src, int count) noexcept {
+  // The table rows depend only on the pair of alphas; keep them while it repeats.
+  unsigned lastPair = 0xFFFFFFFFu;
+  TColor32 raBits = 0;
+  const std::uint8_t* fRow = nullptr;
+  const std::uint8_t* bRow = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const TColor32 s = src[i];
+    const TColor32 d = dst[i];
+    const unsigned sa = s >> 24;
+    const unsigned da = d >> 24;
+    if (da == 0) {
+      dst[i] = s;
+      continue;
+    }
+    if (sa == 0) continue;
+    if (sa == 255) {
+      dst[i] = s;
+      continue;
+    }
+    const unsigned pair = (da << 8) | sa;
+    if (pair != lastPair) {
+      lastPair = pair;
+      const unsigned ra = 255 - ByteMulTable[255 - sa][255 - da];
+      const unsigned w = ByteDivTable[sa][ra];
+      raBits = TColor32{ra} << 24;
+      fRow = ByteMulTable[w].data();
+      bRow = ByteMulTable[255 - w].data();
+    }
+    dst[i] = raBits | (TColor32(fRow[(s >> 16) & 0xFF] + bRow[(d >> 16) & 0xFF]) << 16) |
+             (TColor32(fRow[(s >> 8) & 0xFF] + bRow[(d >> 8) & 0xFF]) << 8) |
+             TColor32(fRow[s & 0xFF] + bRow[d & 0xFF]);
+  }
+}
+
+void BlendAlphaMaskLine(PColor32 dst, const TColor32* src, int count) noexcept {
+  for (int i = 0; i < count; ++i) {
+    const TColor32 d = dst[i];
+    if (d == 0) continue;
+    const unsigned da = d >> 24;
+    const unsigned sa = src[i] >> 24;
+    if (da == 0) {
+      dst[i] = 0;
+    } else if (da == 255) {
+      dst[i] = WithAlpha(d, sa);
+    } else if (sa == 0) {
+      dst[i] = 0;
+    } else if (sa != 255) {
+      const unsigned a = ByteMulTable[da][sa];
+      dst[i] = a == 0 ? 0 : WithAlpha(d, a);
+    }
+  }
+}
+
+void BlendInverseAlphaMaskLine(PColor32 dst, const TColor32* src, int count) noexcept {
+  for (int i = 0; i < count; ++i) {
+    const unsigned a = ByteMulTable[dst[i] >> 24][255 - (src[i] >> 24)];
+    dst[i] = a < 2 ? 0 : WithAlpha(dst[i], a);
+  }
+}
+
+void BlendBlueMaskLine(PColor32 dst, const TColor32* src, int count) noexcept {
+  for (int i = 0; i < count; ++i) dst[i] = WithAlpha(dst[i], ByteMulTable[dst[i] >> 24][src[i] & 0xFF]);
+}
+
+void PremultiplyPixels(const TColor32* src, PColor32 dst, int count) noexcept {
+  for (int i = 0; i < count; ++i) {
+    const TColor32 c = src[i];
+    const unsigned a = c >> 24;
+    if (a == 0) {
+      dst[i] = 0;
+    } else if (a == 255) {
+      dst[i] = c;
+    } else {
+      const auto& m = ByteMulTable[a];
+      dst[i] = (c & 0xFF000000u) | (TColor32{m[(c >> 16) & 0xFF]} << 16) | (TColor32{m[(c >> 8) & 0xFF]} << 8) |
+               TColor32{m[c & 0xFF]};
+    }
+  }
+}
+
+// ---- HSL --------------------------------------------------------------------
+
+THsl RgbToHsl(TColor32 color) noexcept {
+  const TARGB c(color);
+  const int r = c.R, g = c.G, b = c.B;
+  const int mx = std::max({r, g, b});
+  const int mn = std::min({r, g, b});
+  const int sum = mx + mn;
+  const int d = mx - mn;
+  THsl h;
+  h.lum = static_cast<std::uint8_t>(sum >> 1);
+  h.alpha = c.A;
+  if (d == 0) return h;
+  h.sat = sum < 256 ? ByteDivTable[d][sum] : ByteDivTable[d][511 - sum];
+  const auto q = [d](int v) { return v * 255 / (6 * d); };
+  int hue;
+  if (mx == r)
+    hue = g < b ? 255 - q(b - g) : q(g - b);
+  else if (mx == g)
+    hue = r < b ? 85 + q(b - r) : 85 - q(r - b);
+  else
+    hue = g < r ? 170 + q(r - g) : 170 - q(g - r);
+  h.hue = static_cast<std::uint8_t>(hue & 0xFF);
+  return h;
+}
+
+TColor32 HslToRgb(THsl hsl) noexcept {
+  const int H = hsl.hue, S = hsl.sat, L = hsl.lum;
+  const int c = (255 - std::abs(2 * L - 255)) * S;
+  const int C = c >> 8;
+  const int m = L - (c >> 9);
+  const int X = ((255 - std::abs(252 - 6 * (H % 85))) * C) >> 8;
+  int r = 0, g = 0, b = 0;
+  switch ((H * 6) >> 8) {
+    case 0: r = C; g = X; break;
+    case 1: r = X; g = C; break;
+    case 2: g = C; b = X; break;
+    case 3: g = X; b = C; break;
+    case 4: r = X; b = C; break;
+    default: r = C; b = X; break;
+  }
+  return Color32(hsl.alpha, static_cast<std::uint8_t>(r + m), static_cast<std::uint8_t>(g + m),
+                 static_cast<std::uint8_t>(b + m));
+}
+
+// ---- TRaster32: construction and assignment -------------------------------
+
+TRaster32::TRaster32(int width, int height) : fResampler(gDefaultResampler) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  CheckSides(width, height);
+  fWidth = width;
+  fHeight = height;
+  fPixels.assign(std::size_t(width) * std::size_t(height), 0);
+}
+
+TRaster32::TRaster32(TArrayOfColor32 src, int width, int height) : fResampler(gDefaultResampler) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (src.size() != std::size_t(width) * std::size_t(height)) throw EEngineError(kErrPixelArraySize);
+  CheckSides(width, height);
+  fWidth = width;
+  fHeight = height;
+  fPixels = std::move(src);
+}
+
+TRaster32::TRaster32(const TRaster32& src) : fResampler(gDefaultResampler) { Assign(&src); }
+
+TRaster32::TRaster32(const TRaster32& src, const TRect& srcRec)
+    : fResampler(src.fResampler), fAntiAliased(src.fAntiAliased) {
+  const TRect r = Intersect(srcRec, src.Bounds());
+  if (r.IsEmpty()) return;
+  fWidth = r.Width();
+  fHeight = r.Height();
+  fPixels = src.CopyPixels(r);
+}
+
+TRaster32::TRaster32(TRaster32&& src) noexcept
+    : fWidth(src.fWidth),
+      fHeight(src.fHeight),
+      fResampler(src.fResampler),
+      fIsPremultiplied(src.fIsPremultiplied),
+      fColorCount(src.fColorCount),
+      fPixels(std::move(src.fPixels)),
+      fAntiAliased(src.fAntiAliased) {
+  src.fWidth = 0;
+  src.fHeight = 0;
+  src.fPixels.clear();
+}
+
+TRaster32& TRaster32::operator=(const TRaster32& src) {
+  Assign(&src);
+  return *this;
+}
+
+TRaster32::~TRaster32() = default;
+
+void TRaster32::Assign(const TRaster32* src) {
+  if (src != nullptr) src->AssignTo(*this);
+}
+
+void TRaster32::AssignTo(TRaster32& dst) const {
+  if (&dst == this) return;
+  dst.BeginUpdate();
+  try {
+    dst.AssignSettings(*this);
+    dst.fPixels = fPixels;
+    dst.fWidth = fWidth;
+    dst.fHeight = fHeight;
+    dst.NotifyResized();
+  } catch (...) {
+    dst.fPixels.clear();
+    dst.fWidth = 0;
+    dst.fHeight = 0;
+  }
+  dst.EndUpdate();
+  dst.fColorCount = fColorCount;
+}
+
+void TRaster32::AssignSettings(const TRaster32& src) {
+  if (&src == this) return;
+  BeginUpdate();
+  fResampler = src.fResampler;
+  fIsPremultiplied = src.fIsPremultiplied;
+  fAntiAliased = src.fAntiAliased;
+  EndUpdate();
+  fColorCount = 0;
+}
+
+void TRaster32::AssignPixelArray(TArrayOfColor32 src, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (src.size() != std::size_t(width) * std::size_t(height)) throw EEngineError(kErrPixelArraySize);
+  CheckSides(width, height);
+  const bool resized = width != fWidth || height != fHeight;
+  BeginUpdate();
+  fWidth = width;
+  fHeight = height;
+  fPixels = std::move(src);
+  EndUpdate();
+  if (resized) NotifyResized();
+}
+
+// ---- Notification -----------------------------------------------------------
+
+void TRaster32::NotifyChanged() {
+  if (fUpdateCnt != 0) return;
+  fColorCount = 0;
+  if (fOnChange) fOnChange(*this);
+}
+
+void TRaster32::NotifyResized() {
+  if (fUpdateCnt != 0) return;
+  if (fOnResize)
+    fOnResize(*this);
+  else
+    NotifyChanged();
+}
+
+void TRaster32::BeginUpdate() noexcept {
+  if (fNotifyBlockCnt > 0) return;
+  ++fUpdateCnt;
+}
+
+void TRaster32::EndUpdate() {
+  // An unbalanced EndUpdate must not leave the counter negative: that would
+  // silence every later notification.
+  if (fNotifyBlockCnt > 0 || fUpdateCnt <= 0) return;
+  if (--fUpdateCnt == 0) NotifyChanged();
+}
+
+void TRaster32::BlockNotify() noexcept {
+  ++fNotifyBlockCnt;
+  ++fUpdateCnt;
+}
+
+void TRaster32::UnblockNotify() noexcept {
+  if (fNotifyBlockCnt <= 0) return;
+  --fNotifyBlockCnt;
+  --fUpdateCnt;
+}
+
+// ---- Size and content -------------------------------------------------------
+
+void TRaster32::SetSize(int newWidth, int newHeight, TColor32 color) {
+  CheckSides(newWidth, newHeight);
+  newWidth = std::max(newWidth, 0);
+  newHeight = std::max(newHeight, 0);
+  TArrayOfColor32 pixels(std::size_t(newWidth) * std::size_t(newHeight), color);
+  fWidth = newWidth;
+  fHeight = newHeight;
+  fPixels = std::move(pixels);
+  fIsPremultiplied = false;
+  NotifyResized();
+}
+
+void TRaster32::Clear(TColor32 color) {
+  fIsPremultiplied = false;
+  if (IsEmpty()) return;
+  if (color == 0)
+    std::memset(fPixels.data(), 0, fPixels.size() * sizeof(TColor32));
+  else
+    std::fill(fPixels.begin(), fPixels.end(), color);
+  NotifyChanged();
+}
+
+void TRaster32::Clear(const TRect& rec, TColor32 color) { FillRect(rec, color); }
+
+void TRaster32::FillRect(const TRect& rec, TColor32 color) {
+  const TRect r = Intersect(rec, Bounds());
+  if (r.IsEmpty()) return;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    PColor32 row = PixelRow(y);
+    std::fill(row + r.Left, row + r.Right, color);
+  }
+  NotifyChanged();
+}
+
+void TRaster32::SetBackgroundColor(TColor32 bgColor) {
+  for (TColor32& p : fPixels) p = BlendOntoOpaque(bgColor, p);
+  NotifyChanged();
+}
+
+TColor32 TRaster32::GetPixel(int x, int y) const noexcept {
+  if (x < 0 || y < 0 || x >= fWidth || y >= fHeight || fPixels.empty()) return 0;
+  return fPixels[std::size_t(x) + std::size_t(y) * std::size_t(fWidth)];
+}
+
+void TRaster32::SetPixel(int x, int y, TColor32 color) noexcept {
+  if (x < 0 || y < 0 || x >= fWidth || y >= fHeight || fPixels.empty()) return;
+  fPixels[std::size_t(x) + std::size_t(y) * std::size_t(fWidth)] = color;
+}
+
+TRect TRaster32::Bounds() const noexcept { return TRect{0, 0, fWidth, fHeight}; }
+
+TPointD TRaster32::MidPoint() const noexcept { return TPointD{fWidth * 0.5, fHeight * 0.5}; }
+
+bool TRaster32::IsBlank() const noexcept {
+  return std::none_of(fPixels.begin(), fPixels.end(), [](TColor32 c) { return (c >> 24) != 0; });
+}
+
+bool TRaster32::HasTransparency() const noexcept {
+  if (IsEmpty()) return true;
+  return std::any_of(fPixels.begin(), fPixels.end(), [](TColor32 c) { return (c >> 24) < 128; });
+}
+
+int TRaster32::ColorCount() {
+  if (fColorCount == 0 && !fPixels.empty()) {
+    TArrayOfColor32 sorted = fPixels;
+    std::sort(sorted.begin(), sorted.end());
+    fColorCount = static_cast<int>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+  }
+  return fColorCount;
+}
+
+TArrayOfColor32 TRaster32::CopyPixels(const TRect& rect) const {
+  const int w = std::max(rect.Width(), 0);
+  const int h = std::max(rect.Height(), 0);
+  TArrayOfColor32 result(std::size_t(w) * std::size_t(h), 0);
+  const TRect r = Intersect(rect, Bounds());
+  if (r.IsEmpty()) return result;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const TColor32* s = PixelRow(y) + r.Left;
+    TColor32* d = result.data() + std::size_t(y - rect.Top) * std::size_t(w) + std::size_t(r.Left - rect.Left);
+    std::copy(s, s + r.Width(), d);
+  }
+  return result;
+}
+
+void TRaster32::FlipVertical() {
+  if (IsEmpty()) return;
+  for (int top = 0, bottom = fHeight - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(PixelRow(top), PixelRow(top) + fWidth, PixelRow(bottom));
+  NotifyChanged();
+}
+
+// ---- Scaling (the resampling itself lives with the resamplers) -------------
+
+void TRaster32::Resize(int newWidth, int newHeight) { ResizeTo(*this, newWidth, newHeight); }
+
+void TRaster32::ResizeTo(TRaster32& target, int newWidth, int newHeight) const {
+  if (newWidth <= 0 || newHeight <= 0) {
+    target.SetSize(0, 0);
+    return;
+  }
+  if (newWidth == fWidth && newHeight == fHeight) {
+    if (&target != this) target.Assign(this);
+    return;
+  }
+  if (IsEmpty()) {
+    target.SetSize(newWidth, newHeight);
+    return;
+  }
+  CheckSides(newWidth, newHeight);
+  target.BlockNotify();
+  try {
+    ResampleInto(*this, target, newWidth, newHeight);
+  } catch (...) {
+    target.UnblockNotify();
+    throw;
+  }
+  target.UnblockNotify();
+  target.NotifyResized();
+}
+
+void TRaster32::Scale(double s) { ScaleTo(*this, s, s); }
+void TRaster32::Scale(double sx, double sy) { ScaleTo(*this, sx, sy); }
+void TRaster32::ScaleTo(TRaster32& target, double s) const { ScaleTo(target, s, s); }
+
+void TRaster32::ScaleTo(TRaster32& target, double sx, double sy) const {
+  if (sx <= 0 || sy <= 0) return;
+  const double w = std::nearbyint(fWidth * sx);
+  const double h = std::nearbyint(fHeight * sy);
+  if (w > kMaxImageSide || h > kMaxImageSide) throw EEngineError(kErrImageTooLarge);
+  ResizeTo(target, static_cast<int>(w), static_cast<int>(h));
+}
+
+// ---- Copying ------------------------------------------------------------------
+
+bool TRaster32::Copy(const TRaster32& src, const TRect& srcRec, const TRect& dstRec) {
+  return CopyRegion(src, srcRec, nullptr, nullptr, dstRec);
+}
+
+bool TRaster32::CopyBlend(const TRaster32& src, const TRect& srcRec, const TRect& dstRec,
+                          TBlendFunction blendFunc) {
+  return CopyRegion(src, srcRec, nullptr, blendFunc, dstRec);
+}
+
+bool TRaster32::CopyBlend(const TRaster32& src, const TRect& srcRec, const TRect& dstRec,
+                          TBlendLineFunction blendLineFunc) {
+  return CopyRegion(src, srcRec, blendLineFunc, nullptr, dstRec);
+}
+
+bool TRaster32::CopyRegion(const TRaster32& src, TRect srcRec, TBlendLineFunction lineFunc,
+                           TBlendFunction pixelFunc, TRect dstRec) {
+  return CopyRegionImpl(src, srcRec, lineFunc, pixelFunc, dstRec, true);
+}
+
+bool TRaster32::CopyRegionImpl(const TRaster32& src, TRect srcRec, TBlendLineFunction lineFunc,
+                               TBlendFunction pixelFunc, TRect dstRec, bool allowScaling) {
+  if (srcRec.IsEmpty() || dstRec.IsEmpty()) return false;
+  const int sw = srcRec.Width(), sh = srcRec.Height();
+  const int dw = dstRec.Width(), dh = dstRec.Height();
+  // A difference of one pixel is not scaled; the surplus row or column is dropped.
+  const double scaleX = std::abs(dw - sw) > 1 ? double(dw) / sw : 1.0;
+  const double scaleY = std::abs(dh - sh) > 1 ? double(dh) / sh : 1.0;
+
+  const TRect clipped = Intersect(srcRec, src.Bounds());
+  if (clipped.IsEmpty()) return false;
+  if (clipped != srcRec) {
+    const int newW = static_cast<int>(std::nearbyint(double(dw) * clipped.Width() / sw));
+    const int newH = static_cast<int>(std::nearbyint(double(dh) * clipped.Height() / sh));
+    // The move is scaled like the rectangle, so the clipped part keeps its place.
+    const int moveX = static_cast<int>(std::nearbyint((clipped.Left - srcRec.Left) * scaleX));
+    const int moveY = static_cast<int>(std::nearbyint((clipped.Top - srcRec.Top) * scaleY));
+    dstRec = TRect{dstRec.Left + moveX, dstRec.Top + moveY, dstRec.Left + moveX + newW,
+                   dstRec.Top + moveY + newH};
+    srcRec = clipped;
+    if (dstRec.IsEmpty()) return false;
+  }
+
+  if (allowScaling && (scaleX != 1.0 || scaleY != 1.0)) {
+    TRaster32 scaled;
+    scaled.AssignSettings(src);
+    src.ScaleTo(scaled, scaleX, scaleY);
+    const int left = static_cast<int>(std::nearbyint(srcRec.Left * scaleX));
+    const int top = static_cast<int>(std::nearbyint(srcRec.Top * scaleY));
+    const TRect scaledRec{left, top, left + static_cast<int>(std::nearbyint(srcRec.Width() * scaleX)),
+                          top + static_cast<int>(std::nearbyint(srcRec.Height() * scaleY))};
+    return CopyRegionImpl(scaled, scaledRec, lineFunc, pixelFunc, dstRec, false);
+  }
+
+  const TRect dstClipped = Intersect(dstRec, Bounds());
+  if (dstClipped.IsEmpty()) return false;
+  if (dstClipped != dstRec) {
+    const int newW = static_cast<int>(std::nearbyint(double(srcRec.Width()) * dstClipped.Width() / dstRec.Width()));
+    const int newH =
+        static_cast<int>(std::nearbyint(double(srcRec.Height()) * dstClipped.Height() / dstRec.Height()));
+    const int left = srcRec.Left + (dstClipped.Left - dstRec.Left);
+    const int top = srcRec.Top + (dstClipped.Top - dstRec.Top);
+    srcRec = TRect{left, top, left + newW, top + newH};
+    dstRec = dstClipped;
+  }
+  // Rounding above may push the source past its edge; never read outside it.
+  srcRec = Intersect(srcRec, src.Bounds());
+  if (srcRec.IsEmpty()) return false;
+
+  if (&src == this && !Intersect(srcRec, dstRec).IsEmpty()) {
+    const TRaster32 tmp(TArrayOfColor32(CopyPixels(srcRec)), srcRec.Width(), srcRec.Height());
+    return CopyRegionImpl(tmp, tmp.Bounds(), lineFunc, pixelFunc, dstRec, false);
+  }
+
+  const int w = std::min(srcRec.Width(), dstRec.Width());
+  const int h = std::min(srcRec.Height(), dstRec.Height());
+  if (lineFunc != nullptr) {
+    if (w == fWidth && w == src.fWidth) {
+      lineFunc(PixelRow(dstRec.Top), src.PixelRow(srcRec.Top), w * h);
+    } else {
+      for (int y = 0; y < h; ++y)
+        lineFunc(PixelRow(dstRec.Top + y) + dstRec.Left, src.PixelRow(srcRec.Top + y) + srcRec.Left, w);
+    }
+  } else if (pixelFunc != nullptr) {
+    for (int y = 0; y < h; ++y) {
+      PColor32 d = PixelRow(dstRec.Top + y) + dstRec.Left;
+      const TColor32* s = src.PixelRow(srcRec.Top + y) + srcRec.Left;
+      for (int x = 0; x < w; ++x) d[x] = pixelFunc(d[x], s[x]);
+    }
+  } else {
+    for (int y = 0; y < h; ++y) {
+      const TColor32* s = src.PixelRow(srcRec.Top + y) + srcRec.Left;
+      std::memmove(PixelRow(dstRec.Top + y) + dstRec.Left, s, std::size_t(w) * sizeof(TColor32));
+    }
+  }
+  NotifyChanged();
+  return true;
+}
+
+// ---- Colour adjustments -------------------------------------------------------
+
+void TRaster32::SetRGB(TColor32 rgbColor) {
+  const TColor32 rgb = rgbColor & 0x00FFFFFFu;
+  for (TColor32& p : fPixels) p = (p & 0xFF000000u) == 0 ? 0 : (p & 0xFF000000u) | rgb;
+  NotifyChanged();
+}
+
+void TRaster32::SetRGB(TColor32 rgbColor, const TRect& rec) {
+  const TRect r = Intersect(rec, Bounds());
+  if (r.IsEmpty()) return;
+  const TColor32 rgb = rgbColor & 0x00FFFFFFu;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    PColor32 row = PixelRow(y);
+    for (int x = r.Left; x < r.Right; ++x) row[x] = (row[x] & 0xFF000000u) | rgb;
+  }
+  NotifyChanged();
+}
+
+void TRaster32::SetAlpha(std::uint8_t alpha) {
+  for (TColor32& p : fPixels) p = WithAlpha(p, alpha);
+  NotifyChanged();
+}
+
+void TRaster32::ReduceOpacity(std::uint8_t opacity) {
+  if (opacity == 255) return;
+  const auto& m = ByteMulTable[opacity];
+  for (TColor32& p : fPixels)
+    if ((p >> 24) != 0) p = WithAlpha(p, m[p >> 24]);
+  NotifyChanged();
+}
+
+void TRaster32::ReduceOpacity(std::uint8_t opacity, const TRect& rec) {
+  const TRect r = Intersect(rec, Bounds());
+  if (r.IsEmpty()) return;
+  const auto& m = ByteMulTable[opacity];
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    PColor32 row = PixelRow(y);
+    for (int x = r.Left; x < r.Right; ++x)
+      if ((row[x] >> 24) != 0) row[x] = WithAlpha(row[x], m[row[x] >> 24]);
+  }
+  NotifyChanged();
+}
+
+void TRaster32::PreMultiply() {
+  if (IsEmpty() || fIsPremultiplied) return;
+  fIsPremultiplied = true;
+  PremultiplyPixels(fPixels.data(), fPixels.data(), static_cast<int>(fPixels.size()));
+}
+
+void TRaster32::AdjustSaturation(int percent) {
+  if (percent == 0 || IsEmpty()) return;
+  const double x = (percent % 101) / 100.0;
+  std::array<std::uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    const double v = x <= 0 ? i + x * i : i + x * (255 - i);
+    table[i] = static_cast<std::uint8_t>(std::clamp(std::nearbyint(v), 0.0, 255.0));
+  }
+  TColor32 lastIn = 0, lastOut = 0;
+  bool haveLast = false;
+  for (TColor32& p : fPixels) {
+    if ((p & 0x00FFFFFFu) == 0) continue;
+    if (haveLast && p == lastIn) {
+      p = lastOut;
+      continue;
+    }
+    lastIn = p;
+    THsl h = RgbToHsl(p);
+    h.sat = table[h.sat];
+    p = WithAlpha(HslToRgb(h), p >> 24);
+    lastOut = p;
+    haveLast = true;
+  }
+  NotifyChanged();
+}
+
+void TRaster32::Grayscale(TGrayscaleMode mode, int linearAmountPercentage) {
+  if (mode == TGrayscaleMode::gsmSaturation) {
+    AdjustSaturation(-100);
+    return;
+  }
+  if (IsEmpty() || linearAmountPercentage <= 0) return;
+  const int amount = std::min(linearAmountPercentage, 100);
+  for (TColor32& p : fPixels) {
+    const TARGB c(p);
+    double grey;
+    if (mode == TGrayscaleMode::gsmLinear) {
+      grey = 0.299 * c.R + 0.587 * c.G + 0.114 * c.B;
+    } else {
+      // Luminance of the linear-light colour, coded back to sRGB.
+      const auto lin = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+      };
+      const double y = 0.2126 * lin(c.R) + 0.7152 * lin(c.G) + 0.0722 * lin(c.B);
+      grey = 255.0 * (y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1 / 2.4) - 0.055);
+    }
+    const auto mix = [&](std::uint8_t v) {
+      return static_cast<std::uint8_t>(std::clamp(std::nearbyint(v + (grey - v) * amount / 100.0), 0.0, 255.0));
+    };
+    p = Color32(c.A, mix(c.R), mix(c.G), mix(c.B));
+  }
+  NotifyChanged();
+}
+
+// ---- Output onto a premultiplied buffer --------------------------------------
+
+void TRaster32::CopyToBuffer(std::span<TColor32> dst, int dstWidth, int dstHeight, int x, int y,
+                             bool transparent) const {
+  if (IsEmpty() || dstWidth <= 0 || dstHeight <= 0) return;
+  if (dst.size() < std::size_t(dstWidth) * std::size_t(dstHeight)) return;
+  const TRect target = Intersect(TRect{x, y, x + fWidth, y + fHeight}, TRect{0, 0, dstWidth, dstHeight});
+  if (target.IsEmpty()) return;
+  const bool blend = transparent && std::any_of(fPixels.begin(), fPixels.end(),
+                                                [](TColor32 c) { return (c >> 24) < 254; });
+  const int w = target.Width();
+  TArrayOfColor32 row(std::size_t(w), 0);
+  for (int ty = target.Top; ty < target.Bottom; ++ty) {
+    const TColor32* s = PixelRow(ty - y) + (target.Left - x);
+    TColor32* d = dst.data() + std::size_t(ty) * std::size_t(dstWidth) + std::size_t(target.Left);
+    if (!blend) {
+      std::copy(s, s + w, d);
+      continue;
+    }
+    const TColor32* ps = s;
+    if (!fIsPremultiplied) {
+      PremultiplyPixels(s, row.data(), w);
+      ps = row.data();
+    }
+    for (int i = 0; i < w; ++i) {
+      const TColor32 c = ps[i];
+      const unsigned sa = c >> 24;
+      if (sa == 255) {
+        d[i] = c;
+        continue;
+      }
+      const auto& m = ByteMulTable[255 - sa];
+      const TColor32 t = d[i];
+      const auto channel = [&](int shift) {
+        const unsigned v = ((c >> shift) & 0xFF) + m[(t >> shift) & 0xFF];
+        return TColor32{std::min(v, 255u)} << shift;
+      };
+      d[i] = channel(24) | channel(16) | channel(8) | channel(0);
+    }
+  }
+}
+
+}  // namespace engine::raster

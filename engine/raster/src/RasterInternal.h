@@ -1,0 +1,17 @@
+#pragma once
+
+// Helpers shared by the sources of the raster core.
+
+#include <engine/raster/Raster32.h>
+
+namespace engine::raster {
+
+// a ∩ b; an empty result is (0, 0, 0, 0).
+TRect IntersectRects(const TRect& a, const TRect& b) noexcept;
+
+// Resamples img into target at newWidth x newHeight (both > 0, img not empty):
+// nearest neighbour when target's resampler is that one, else an affine scale
+// through target's resampler. target's notifications are the caller's business.
+void ResampleInto(const TRaster32& img, TRaster32& target, int newWidth, int newHeight);
+
+}  // namespace engine::raster

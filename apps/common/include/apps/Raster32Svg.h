@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <engine/raster/Raster32.h>
+
+#include "apps/Svg.h"
+
+namespace engine::svg {
+class TSvgReader;
+}
+
+namespace apps {
+
+// Source files above this size are refused before they are read: a document this
+// large is no icon or drawing, and the reader would hold several copies of it.
+inline constexpr std::uint64_t kMaxSvgFileBytes = 256ull << 20;
+
+// The document adapter over the engine: one reader, one image buffer.
+class TRaster32SVG final : public ISVG {
+public:
+  TRaster32SVG();
+  ~TRaster32SVG() override;
+  TRaster32SVG(const TRaster32SVG&) = delete;
+  TRaster32SVG& operator=(const TRaster32SVG&) = delete;
+
+  float GetWidth() const override { return FWidth; }
+  float GetHeight() const override { return FHeight; }
+  float GetOpacity() const override { return FOpacity; }
+  void SetOpacity(float opacity) override { FOpacity = opacity; }
+  bool GetGrayScale() const override { return FGrayScale; }
+  void SetGrayScale(bool grayScale) override;
+  TColor GetFixedColor() const override { return FFixedColor; }
+  void SetFixedColor(TColor color) override;
+  bool GetApplyFixedColorToRootOnly() const override { return FApplyFixedColorToRootOnly; }
+  void SetApplyFixedColorToRootOnly(bool rootOnly) override;
+  std::string GetSource() const override { return FSource; }
+  void SetSource(const std::string& source) override;
+  bool IsEmpty() const override;
+  void Clear() override;
+  void SaveToStream(std::ostream& stream) const override;
+  void SaveToFile(const std::string& fileName) const override;
+  void LoadFromStream(std::istream& stream) override;
+  void LoadFromFile(const std::string& fileName) override;
+  void PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) override;
+
+private:
+  // Loads `bytes` (a whole document from `offset` on) into the reader; raises
+  // ESVGException when it holds no SVG document.
+  void LoadDocument(std::string_view bytes);
+  void Reload();
+  void UpdateSize();
+
+  std::unique_ptr<engine::svg::TSvgReader> fSvgReader;
+  std::string FSource;
+  float FWidth = 0;
+  float FHeight = 0;
+  TColor FFixedColor = kColorDefault;
+  bool FApplyFixedColorToRootOnly = false;
+  bool FGrayScale = false;
+  float FOpacity = 1.0f;
+  std::unique_ptr<engine::raster::TRaster32> FRaster32;
+};
+
+class TRaster32SVGFactory final : public ISVGFactory {
+public:
+  TRaster32SVGFactory();
+  std::shared_ptr<ISVG> NewSvg() override;
+};
+
+// A TColor as an opaque TColor32; system colours resolve first.
+engine::raster::TColor32 ColorToColor32(TColor color) noexcept;
+
+}  // namespace apps

@@ -1,0 +1,224 @@
+#include "apps/Raster32Svg.h"
+
+#include <cmath>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <streambuf>
+
+#include <engine/Error.h>
+#include <engine/svg/DrawData.h>
+#include <engine/svg/Elements.h>
+#include <engine/svg/EngineStartup.h>
+#include <engine/svg/SvgReader.h>
+#include <engine/svg/Values.h>
+
+#include "apps/FileIO.h"
+#include "apps/PaintTarget.h"
+#include "apps/Translate.h"
+
+namespace apps {
+namespace {
+
+using engine::raster::TColor32;
+
+constexpr const char* kEmptySvg = "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>";
+
+// A read-only, seekable stream over bytes the caller keeps alive.
+class TMemoryBuffer : public std::streambuf {
+public:
+  explicit TMemoryBuffer(std::string_view bytes) {
+    char* begin = const_cast<char*>(bytes.data());
+    setg(begin, begin, begin + bytes.size());
+  }
+
+protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    off_type base = 0;
+    if (dir == std::ios_base::cur) base = gptr() - eback();
+    else if (dir == std::ios_base::end) base = egptr() - eback();
+    return seekpos(pos_type(base + offset), std::ios_base::in);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
+    const off_type at = off_type(pos);
+    if (at < 0 || at > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + at, egptr());
+    return pos;
+  }
+};
+
+// This platform has no system colours; every index resolves to black.
+TColor ResolveSystemColor(TColor color) noexcept { return color < 0 ? 0 : color; }
+
+int RoundToInt(double value) noexcept {
+  // Sides far beyond the image limit stay beyond it without overflowing an int.
+  if (!(value > -1e9)) return value != value ? 0 : -1000000000;
+  if (value > 1e9) return 1000000000;
+  return static_cast<int>(std::nearbyint(value));
+}
+
+}  // namespace
+
+TColor32 ColorToColor32(TColor color) noexcept {
+  const auto rgb = static_cast<std::uint32_t>(ResolveSystemColor(color));
+  const std::uint32_t red = rgb & 0xFF, green = (rgb >> 8) & 0xFF, blue = (rgb >> 16) & 0xFF;
+  return 0xFF000000u + red * 65536u + green * 256u + blue;
+}
+
+TRaster32SVG::TRaster32SVG()
+    : fSvgReader(std::make_unique<engine::svg::TSvgReader>()),
+      FRaster32(std::make_unique<engine::raster::TRaster32>()) {}
+
+TRaster32SVG::~TRaster32SVG() = default;
+
+void TRaster32SVG::LoadDocument(std::string_view bytes) {
+  TMemoryBuffer buffer(bytes);
+  std::istream stream(&buffer);
+  bool loaded = false;
+  try {
+    loaded = fSvgReader->LoadFromStream(stream);
+  } catch (...) {
+    // A value that stops the load (a zero scaling factor) leaves no usable document.
+    fSvgReader->Clear();
+    throw;
+  }
+  if (!loaded || fSvgReader->IsEmpty()) {
+    fSvgReader->Clear();
+    throw ESVGException(Translate(kErrParsingSvg));
+  }
+  UpdateSize();
+}
+
+void TRaster32SVG::UpdateSize() {
+  engine::svg::TSvgElement* root = fSvgReader->RootElement();
+  if (!root) return;
+  const engine::vector::TRectWH viewbox = root->GetViewbox();
+  FWidth = static_cast<float>(viewbox.Width);
+  FHeight = static_cast<float>(viewbox.Height);
+}
+
+void TRaster32SVG::Reload() {
+  if (FSource.empty()) return;
+  LoadDocument(FSource);
+}
+
+void TRaster32SVG::LoadFromStream(std::istream& stream) {
+  // The source text is the whole stream; the document is read from the current
+  // position on. Both come from one read, so the reader parses once.
+  const std::streampos start = stream.tellg();
+  std::size_t offset = 0;
+  if (start != std::streampos(-1) && stream.seekg(0, std::ios_base::beg)) {
+    offset = static_cast<std::size_t>(std::streamoff(start));
+  } else {
+    stream.clear();
+  }
+  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (offset > bytes.size()) offset = bytes.size();
+  FSource = std::move(bytes);
+  LoadDocument(std::string_view(FSource).substr(offset));
+}
+
+void TRaster32SVG::LoadFromFile(const std::string& fileName) {
+  std::vector<std::uint8_t> bytes = ReadWholeFile(fileName, kMaxSvgFileBytes);
+  FSource.assign(bytes.begin(), bytes.end());
+  bytes = {};
+  LoadDocument(FSource);
+}
+
+void TRaster32SVG::SetSource(const std::string& source) {
+  if (source == FSource) return;
+  FSource = source;
+  Reload();
+}
+
+bool TRaster32SVG::IsEmpty() const { return fSvgReader->IsEmpty(); }
+
+void TRaster32SVG::Clear() { SetSource(kEmptySvg); }
+
+void TRaster32SVG::SaveToStream(std::ostream& stream) const {
+  stream.write(FSource.data(), static_cast<std::streamsize>(FSource.size()));
+}
+
+void TRaster32SVG::SaveToFile(const std::string& fileName) const {
+  WriteFileAtomically(fileName, std::span(reinterpret_cast<const std::uint8_t*>(FSource.data()),
+                                          FSource.size()));
+}
+
+void TRaster32SVG::SetFixedColor(TColor color) {
+  if (color == FFixedColor) return;
+  if ((FGrayScale && color != kColorDefault) ||
+      (FFixedColor != kColorDefault && color == kColorDefault)) {
+    Reload();
+  }
+  FFixedColor = color < 0 ? ResolveSystemColor(color) : color;
+  FGrayScale = false;
+}
+
+void TRaster32SVG::SetGrayScale(bool grayScale) {
+  if (grayScale == FGrayScale) return;
+  if (FGrayScale || FFixedColor != kColorDefault) Reload();
+  FGrayScale = grayScale;
+  FFixedColor = kColorDefault;
+}
+
+void TRaster32SVG::SetApplyFixedColorToRootOnly(bool rootOnly) {
+  if (rootOnly == FApplyFixedColorToRootOnly) return;
+  FApplyFixedColorToRootOnly = rootOnly;
+  if (FFixedColor != kColorDefault) {
+    const TColor remembered = FFixedColor;
+    FFixedColor = kColorDefault;
+    Reload();
+    SetFixedColor(remembered);
+  }
+}
+
+void TRaster32SVG::PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) {
+  const double rectWidth = static_cast<double>(rect.Right) - rect.Left;
+  const double rectHeight = static_cast<double>(rect.Bottom) - rect.Top;
+  const int width = RoundToInt(rectWidth);
+  const int height = RoundToInt(rectHeight);
+  // Checked before anything else so that no side of any size is allocated.
+  if (width > engine::raster::kMaxImageSide || height > engine::raster::kMaxImageSide) {
+    throw engine::EEngineError(engine::raster::kErrImageTooLarge);
+  }
+  // A rectangle without area draws nothing (the reader would otherwise size an
+  // empty image to the document).
+  if (width <= 0 || height <= 0 || fSvgReader->IsEmpty()) return;
+  FRaster32->SetSize(width, height);
+
+  const bool hasFixedColor = FFixedColor != kColorDefault && FFixedColor != kColorNone;
+  if (FApplyFixedColorToRootOnly && !FGrayScale && hasFixedColor) {
+    const TColor32 color = ColorToColor32(FFixedColor);
+    engine::svg::TDrawData& rootData = fSvgReader->RootElement()->DrawData();
+    rootData.fillColor = color;
+    if (rootData.strokeColor != engine::svg::ColorUnset) rootData.strokeColor = color;
+  }
+
+  fSvgReader->SetKeepAspectRatio(keepAspect);
+  fSvgReader->DrawImage(*FRaster32, true);
+  const double dx = (rectWidth - FRaster32->Width()) / 2;
+  const double dy = (rectHeight - FRaster32->Height()) / 2;
+
+  if (FGrayScale) {
+    FRaster32->Grayscale(engine::raster::TGrayscaleMode::gsmSaturation, 1);
+  } else if (FFixedColor != kColorDefault && !FApplyFixedColorToRootOnly) {
+    FRaster32->SetRGB(ColorToColor32(FFixedColor));
+  }
+  if (FOpacity != 1.0f) {
+    const double opacity = std::nearbyint(static_cast<double>(FOpacity) * 255);
+    FRaster32->ReduceOpacity(static_cast<std::uint8_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity));
+  }
+  FRaster32->CopyToBuffer(target.Pixels(), target.Width(), target.Height(),
+                          RoundToInt(rect.Left + dx), RoundToInt(rect.Top + dy), true);
+}
+
+TRaster32SVGFactory::TRaster32SVGFactory() { engine::svg::InitEngine(); }
+
+std::shared_ptr<ISVG> TRaster32SVGFactory::NewSvg() { return std::make_shared<TRaster32SVG>(); }
+
+ISVGFactory& SvgFactory() {
+  static TRaster32SVGFactory factory;
+  return factory;
+}
+
+}  // namespace apps

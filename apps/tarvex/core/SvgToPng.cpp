@@ -1,0 +1,128 @@
+#include "core/SvgToPng.h"
+
+#include <cmath>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include <engine/Error.h>
+#include <engine/raster/Raster32.h>
+
+#include "apps/PaintTarget.h"
+#include "apps/Paths.h"
+#include "apps/Png.h"
+#include "apps/Texts.h"
+#include "apps/Translate.h"
+
+namespace apps {
+namespace {
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+}  // namespace
+
+int ScaledSide(float size, int scalePercent) noexcept {
+  const double value = static_cast<double>(size) * scalePercent / 100;
+  if (!(value > 0)) return 0;
+  if (value > 1e9) return 1000000000;
+  return static_cast<int>(std::nearbyint(value));
+}
+
+void SaveSvgAsPng(int width, int height, ISVG& svg, const std::string& destination) {
+  // Refused before the target is allocated; the same limit and message as the
+  // image buffer's.
+  if (width > engine::raster::kMaxImageSide || height > engine::raster::kMaxImageSide) {
+    throw engine::EEngineError(engine::raster::kErrImageTooLarge);
+  }
+  PaintTarget target(width, height);
+  svg.PaintTo(target, TRectF{0, 0, static_cast<float>(target.Width()),
+                             static_cast<float>(target.Height())},
+              true);
+  SavePngToFile(BitmapToPng(target), ReplaceExtension(destination, ".png"));
+}
+
+bool ConvertSvgFile(ISVG& svg, int scalePercent, const std::optional<TPixelSize>& size,
+                    const std::string& source, const std::string& destination,
+                    std::string& errorText) {
+  if (!FileExists(source)) return false;
+  try {
+    svg.LoadFromFile(source);
+    int width = 0, height = 0;
+    if (size) {
+      width = size->Width;
+      height = size->Height;
+    } else {
+      width = ScaledSide(svg.GetWidth(), scalePercent);
+      height = ScaledSide(svg.GetHeight(), scalePercent);
+    }
+    SaveSvgAsPng(width, height, svg, destination);
+    return true;
+  } catch (const std::bad_alloc&) {
+    errorText = Translate("Out of memory.");
+  } catch (const std::exception& error) {
+    errorText = error.what();
+  } catch (...) {
+  }
+  return false;
+}
+
+TConvertCommand::TConvertCommand(TConvertOptions options) : fOptions(std::move(options)) {}
+
+std::string TConvertCommand::DestinationDir() const {
+  if (IsAbsolutePath(fOptions.DestText)) return fOptions.DestText;
+  return JoinPath(fOptions.SourceDir, fOptions.DestText);
+}
+
+void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink& onLine) {
+  ISVGFactory& factory = fOptions.Factory ? *fOptions.Factory : SvgFactory();
+  const std::shared_ptr<ISVG> svg = factory.NewSvg();
+  const std::string destDir = DestinationDir();
+  // A failure here shows up as the write error of every file.
+  std::error_code ignored;
+  if (!destDir.empty()) std::filesystem::create_directories(std::filesystem::path(destDir), ignored);
+
+  fLines.clear();
+  fCreated = 0;
+  fFailed = 0;
+  auto add = [&](std::string line) {
+    fLines.push_back(std::move(line));
+    return fLines.size() - 1;
+  };
+  auto emit = [&](std::size_t index) {
+    if (onLine) onLine(fLines[index]);
+  };
+
+  for (const std::string& name : names) {
+    const std::string pngName = ReplaceExtension(name, "png");
+    const std::size_t lineIndex = add(Translate("Converting") + ": " + name + " -> " +
+                                      JoinPath(fOptions.DestText, pngName));
+    std::string errorText;
+    const bool converted = ConvertSvgFile(*svg, fOptions.Scale, fOptions.Size,
+                                          JoinPath(fOptions.SourceDir, name),
+                                          JoinPath(destDir, pngName), errorText);
+    std::string outcome;
+    if (converted) {
+      outcome = Translate("Done");
+      ++fCreated;
+    } else {
+      outcome = "*** " + Translate("Error") + " ***";
+      ++fFailed;
+    }
+    fLines[lineIndex] += " -> " + outcome;
+    emit(lineIndex);
+    if (!errorText.empty()) emit(add("  *** " + errorText));
+  }
+
+  if (fCreated < 1) {
+    emit(add("  *** " + Translate("No images selected")));
+  } else {
+    emit(add(" => " + SafeFormat(Translate("%u png images were created"),
+                                 {static_cast<std::uint64_t>(fCreated)})));
+  }
+  emit(add(" => " + Translate("Done")));
+}
+
+}  // namespace apps

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/Svg.h"
+
+// The working core of the SVG-to-PNG converter, shared by its window and its
+// headless twin: plain inputs in, log lines out.
+namespace apps {
+
+// The scales of the scale choice, in per cent, in the order of its items.
+inline constexpr std::array<int, 5> ScaleValues = {50, 75, 100, 150, 200};
+
+struct TPixelSize {
+  int Width = 0;
+  int Height = 0;
+};
+
+// Round(size * scalePercent / 100) in double precision with halves to even
+// (6.5 gives 6, 7.5 gives 8). Negative or undefined sizes give 0; sizes beyond
+// any image limit are capped so that they stay beyond it.
+int ScaledSide(float size, int scalePercent) noexcept;
+
+// Paints the loaded document into a new, transparent width x height target
+// (keeping its proportions, centred) and writes it as PNG to `destination` with
+// its extension replaced by ".png". Raises on failure.
+void SaveSvgAsPng(int width, int height, ISVG& svg, const std::string& destination);
+
+// Converts one file with `svg`: at `scalePercent` of the document's size, or into
+// `size` when given. False on failure; `errorText` gets the message when the
+// failure carried one (a missing source file carries none).
+bool ConvertSvgFile(ISVG& svg, int scalePercent, const std::optional<TPixelSize>& size,
+                    const std::string& source, const std::string& destination,
+                    std::string& errorText);
+
+struct TConvertOptions {
+  std::string SourceDir;
+  // The destination as typed: absolute, or relative to SourceDir.
+  std::string DestText = "png";
+  int Scale = 100;
+  // Paint every document into this size instead of scaling it.
+  std::optional<TPixelSize> Size;
+  // Where adapters come from; the process-wide factory when null.
+  ISVGFactory* Factory = nullptr;
+};
+
+// The convert command: converts the selected names in order and keeps the status
+// log, one line per file plus message and summary lines.
+class TConvertCommand {
+public:
+  // Called with each log line once it is complete, in log order.
+  using TLineSink = std::function<void(const std::string& line)>;
+
+  explicit TConvertCommand(TConvertOptions options);
+
+  void Run(const std::vector<std::string>& names, const TLineSink& onLine = {});
+
+  // The directory the PNG files go to.
+  std::string DestinationDir() const;
+  const std::vector<std::string>& Lines() const noexcept { return fLines; }
+  int CreatedCount() const noexcept { return fCreated; }
+  int FailedCount() const noexcept { return fFailed; }
+  // True when at least one file was selected and every one was converted.
+  bool AllSucceeded() const noexcept { return fCreated > 0 && fFailed == 0; }
+
+private:
+  TConvertOptions fOptions;
+  std::vector<std::string> fLines;
+  int fCreated = 0;
+  int fFailed = 0;
+};
+
+}  // namespace apps

@@ -8,5 +8,8 @@ if(BUILD_TESTING)
   project_add_test(xml_tests
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/NameHashTest.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/XmlParserTest.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/ClassStylesTest.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/CharRefsTest.cpp
     LIBS engine::svg)
 endif()

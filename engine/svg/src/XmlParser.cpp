@@ -1,30 +1,653 @@
 #include <engine/svg/XmlParser.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <iterator>
+
 namespace engine::svg {
-TXmlEl::TXmlEl(TSvgParser* o) noexcept : owner(o) {}
-TXmlEl::~TXmlEl() = default;
-void TXmlEl::Clear() {}
-bool TXmlEl::ParseHeader(const char*&, const char*) { return false; }
-bool TXmlEl::ParseContent(const char*&, const char*) { return false; }
-bool TXmlEl::ParseAttributes(const char*&, const char*) { return false; }
-const char* TXmlEl::ParseAttribName(const char*, const char* e, TSvgAttrib&) { return e; }
-const char* TXmlEl::ParseAttribValue(const char*, const char* e, TSvgAttrib&) { return e; }
-const char* TXmlEl::ParseAttribNameAndValue(const char*, const char* e, TSvgAttrib&) { return e; }
-void TXmlEl::ParseStyleAttribute(std::string_view) {}
-TSvgXmlEl::TSvgXmlEl(TSvgParser* o) noexcept : TXmlEl(o) { selfClosed = false; }
+namespace {
+
+constexpr std::uint32_t kHashStyle = NameHash("style");
+constexpr std::uint32_t kHashClass = NameHash("class");
+constexpr std::uint32_t kHashId = NameHash("id");
+constexpr std::uint32_t kHashText = NameHash("text");
+constexpr std::uint32_t kHashTspan = NameHash("tspan");
+constexpr std::uint32_t kHashTextPath = NameHash("textpath");
+
+// Name bytes after the first: letters, digits, ':', '-' and '_'.
+constexpr std::array<bool, 256> kNameByte = [] {
+  std::array<bool, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    table[i] = (i >= 'a' && i <= 'z') || (i >= 'A' && i <= 'Z') || (i >= '0' && i <= '9') ||
+               i == ':' || i == '-' || i == '_';
+  }
+  return table;
+}();
+
+inline bool IsWhite(char c) noexcept { return static_cast<std::uint8_t>(c) <= 32; }
+
+inline bool IsNameByte(char c) noexcept { return kNameByte[static_cast<std::uint8_t>(c)]; }
+
+inline bool IsAsciiLetter(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline void SkipWhite(const char*& c, const char* endC) noexcept {
+  while (c < endC && IsWhite(*c)) ++c;
+}
+
+// Whether the bytes at c, lower-cased (A-Z only), spell the lower-case `keyword`.
+inline bool StartsWithKeyword(const char* c, const char* endC, std::string_view keyword) noexcept {
+  if (static_cast<std::size_t>(endC - c) < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (LowerAscii(c[i]) != keyword[i]) return false;
+  }
+  return true;
+}
+
+// A name: its first byte unchanged, then name bytes.
+inline std::string_view ReadName(const char*& c, const char* endC) noexcept {
+  const char* start = c;
+  if (c < endC) {
+    ++c;
+    while (c < endC && IsNameByte(*c)) ++c;
+  }
+  return {start, static_cast<std::size_t>(c - start)};
+}
+
+inline const char* FindByte(const char* c, const char* endC, char byte) noexcept {
+  if (c >= endC) return nullptr;
+  return static_cast<const char*>(std::memchr(c, byte, static_cast<std::size_t>(endC - c)));
+}
+
+inline const char* FindText(const char* c, const char* endC, std::string_view what) noexcept {
+  if (c >= endC) return nullptr;
+  const std::string_view hay(c, static_cast<std::size_t>(endC - c));
+  const std::size_t at = hay.find(what);
+  return at == std::string_view::npos ? nullptr : c + at;
+}
+
+// Skips whitespace and "/* ... */" comments; an unterminated comment runs to the end.
+void SkipBlanksAndComments(std::string_view text, std::size_t& i) noexcept {
+  for (;;) {
+    while (i < text.size() && IsWhite(text[i])) ++i;
+    if (i + 1 < text.size() && text[i] == '/' && text[i + 1] == '*') {
+      const std::size_t close = text.find("*/", i + 2);
+      i = close == std::string_view::npos ? text.size() : close + 2;
+      continue;
+    }
+    return;
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16 units from `unitAt(i)`, i < count, to UTF-8.
+template <typename TUnitAt>
+std::string Utf16UnitsToUtf8(std::size_t count, TUnitAt unitAt) {
+  std::string out;
+  out.reserve(count + count / 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    char32_t cp = unitAt(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count) {
+      const char32_t low = unitAt(i + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+// Frees a subtree without recursion, so that no nesting depth strains the stack.
+void FreeChildren(std::vector<std::unique_ptr<TSvgXmlEl>>& childs) noexcept {
+  if (childs.empty()) return;
+  std::vector<std::unique_ptr<TSvgXmlEl>> pending = std::move(childs);
+  childs.clear();
+  while (!pending.empty()) {
+    std::unique_ptr<TSvgXmlEl> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : node->childs) pending.push_back(std::move(child));
+    node->childs.clear();
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TXmlEl
+
+TXmlEl::TXmlEl(TSvgParser* owner_) noexcept : owner(owner_) {}
+
+TXmlEl::~TXmlEl() { FreeChildren(childs); }
+
+void TXmlEl::Clear() {
+  FreeChildren(childs);
+  attribs.clear();
+  name.clear();
+  text.clear();
+  hash = 0;
+  selfClosed = true;
+}
+
+bool TXmlEl::ParseHeader(const char*& c, const char* endC) {
+  SkipWhite(c, endC);
+  name = LowerCaseAscii(ReadName(c, endC));
+  if (owner != nullptr && owner->classStyles.Count() > 0) {
+    const std::string_view rule = owner->classStyles.GetStyle(name);
+    if (!rule.empty()) ParseStyleAttribute(rule);
+  }
+  return ParseAttributes(c, endC);
+}
+
+bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
+  int styleIndex = -1;
+  int classIndex = -1;
+  int idIndex = -1;
+  for (;;) {
+    SkipWhite(c, endC);
+    if (c >= endC) return false;
+    const char ch = *c;
+    if (ch == '/' || ch == '?') {
+      ++c;
+      if (c >= endC || *c != '>') return false;
+      selfClosed = true;
+      ++c;
+      break;
+    }
+    if (ch == '>') {
+      ++c;
+      break;
+    }
+    if (StartsWithKeyword(c, endC, "xml:")) c += 4;
+    TSvgAttrib& record = attribs.emplace_back();
+    c = ParseAttribNameAndValue(c, endC, record);
+    if (c >= endC) {
+      attribs.pop_back();
+      return false;
+    }
+    const int index = static_cast<int>(attribs.size()) - 1;
+    if (record.hash == kHashStyle) {
+      styleIndex = index;
+    } else if (record.hash == kHashClass) {
+      classIndex = index;
+    } else if (record.hash == kHashId) {
+      idIndex = index;
+    }
+  }
+
+  // Records appended below may move the attribute list: copy the values first.
+  TClassStylesList* rules =
+      owner != nullptr && owner->classStyles.Count() > 0 ? &owner->classStyles : nullptr;
+  if (classIndex >= 0 && rules != nullptr) {
+    const std::string classes = attribs[classIndex].value;
+    std::string selector;
+    std::size_t i = 0;
+    while (i < classes.size()) {
+      while (i < classes.size() && IsWhite(classes[i])) ++i;
+      const std::size_t start = i;
+      while (i < classes.size() && !IsWhite(classes[i])) ++i;
+      if (i == start) break;
+      selector.assign(1, '.');
+      selector.append(classes, start, i - start);
+      const std::string_view rule = rules->GetStyle(selector);
+      if (!rule.empty()) ParseStyleAttribute(rule);
+    }
+  }
+  if (styleIndex >= 0) {
+    const std::string style = attribs[styleIndex].value;
+    ParseStyleAttribute(style);
+  }
+  if (idIndex >= 0 && rules != nullptr) {
+    const std::string selector = "#" + attribs[idIndex].value;
+    const std::string_view rule = rules->GetStyle(selector);
+    if (!rule.empty()) ParseStyleAttribute(rule);
+  }
+  return true;
+}
+
+const char* TXmlEl::ParseAttribName(const char* c, const char* endC, TSvgAttrib& attrib) {
+  SkipWhite(c, endC);
+  if (c >= endC) return endC;
+  const std::string_view attribName = ReadName(c, endC);
+  attrib.name.assign(attribName);
+  attrib.hash = NameHash(attribName);
+  return c;
+}
+
+const char* TXmlEl::ParseAttribValue(const char* c, const char* endC, TSvgAttrib& attrib) {
+  SkipWhite(c, endC);
+  if (c >= endC || *c != '=') return endC;
+  ++c;
+  SkipWhite(c, endC);
+  if (c >= endC || (*c != '"' && *c != '\'')) return endC;
+  const char quote = *c++;
+  SkipWhite(c, endC);
+  const char* close = FindByte(c, endC, quote);
+  if (close == nullptr) return endC;
+  const char* last = close;
+  while (last > c && IsWhite(last[-1])) --last;
+  attrib.value.assign(c, static_cast<std::size_t>(last - c));
+  return close + 1;
+}
+
+const char* TXmlEl::ParseAttribNameAndValue(const char* c, const char* endC, TSvgAttrib& attrib) {
+  c = ParseAttribName(c, endC, attrib);
+  if (c >= endC) return endC;
+  return ParseAttribValue(c, endC, attrib);
+}
+
+void TXmlEl::ParseStyleAttribute(std::string_view style) {
+  std::size_t i = 0;
+  const std::size_t n = style.size();
+  for (;;) {
+    SkipBlanksAndComments(style, i);
+    // property name: ['-'] letter {letter | digit | '-'}
+    const std::size_t nameStart = i;
+    if (i < n && style[i] == '-') ++i;
+    if (i >= n || !IsAsciiLetter(style[i])) return;
+    ++i;
+    while (i < n && (IsAsciiLetter(style[i]) || (style[i] >= '0' && style[i] <= '9') || style[i] == '-')) {
+      ++i;
+    }
+    const std::string_view property = style.substr(nameStart, i - nameStart);
+    SkipBlanksAndComments(style, i);
+    if (i >= n || style[i] != ':') return;
+    ++i;
+    while (i < n && IsWhite(style[i])) ++i;
+    if (i >= n) return;
+    const std::size_t semicolon = style.find(';', i);
+    std::size_t valueEnd = semicolon == std::string_view::npos ? n : semicolon;
+    while (valueEnd > i && IsWhite(style[valueEnd - 1])) --valueEnd;
+    TSvgAttrib& record = attribs.emplace_back();
+    record.hash = NameHash(property);
+    record.name.assign(property);
+    record.value.assign(style.substr(i, valueEnd - i));
+    if (semicolon == std::string_view::npos) return;
+    i = semicolon + 1;
+  }
+}
+
+// Content is read with explicit stacks instead of recursion: one frame per
+// open element and per entity value being expanded, one region (byte range
+// with its cursor) per entity value. A child's frame shares its parent's
+// region and cursor; an entity's frame reads the entity's own bytes as
+// content of the same element, and its parent resumes after the ';'.
+bool TXmlEl::ParseContent(const char*& c, const char* endC) {
+  struct TRegion {
+    const char* begin;
+    const char* end;
+    const char* cursor;
+  };
+  struct TFrame {
+    TXmlEl* el;
+    bool entity;
+  };
+  std::vector<TRegion> regions{{c, endC, c}};
+  std::vector<TFrame> frames{{this, false}};
+  int elementDepth = 1;
+  int entityDepth = 0;
+  std::size_t expansionBudget = kEntityExpansionAllowance + static_cast<std::size_t>(endC - c);
+  bool result = false;
+
+  const auto finish = [&](bool closed) {
+    result = closed;
+    if (frames.back().entity) {
+      regions.pop_back();
+      --entityDepth;
+    } else {
+      --elementDepth;
+    }
+    frames.pop_back();
+  };
+
+  while (!frames.empty()) {
+    TXmlEl& el = *frames.back().el;
+    TRegion& region = regions.back();
+    const char*& p = region.cursor;
+    const char* const e = region.end;
+
+    SkipWhite(p, e);
+    if (p >= e) {
+      finish(false);
+      continue;
+    }
+    const char ch = *p;
+
+    if (ch == '<') {
+      if (StartsWithKeyword(p, e, "<!--")) {
+        const char* close = FindText(p + 4, e, "-->");
+        p = close != nullptr ? close + 3 : e;
+        continue;
+      }
+      if (StartsWithKeyword(p, e, "<![cdata[")) {
+        const char* close = FindText(p + 9, e, "]]>");
+        const char* textEnd = close != nullptr ? close : e;
+        el.text.assign(p, static_cast<std::size_t>(textEnd - p));
+        p = close != nullptr ? close + 3 : e;
+        if (el.hash == kHashStyle && el.owner != nullptr) ReadStyleSheet(el.text, el.owner->classStyles);
+        continue;
+      }
+      if (p + 1 < e && p[1] == '!') {
+        const char* next = FindByte(p + 1, e, '<');
+        const char* textEnd = next != nullptr ? next : e;
+        el.text.assign(p, static_cast<std::size_t>(textEnd - p));
+        p = textEnd;
+        continue;
+      }
+      if (p + 1 < e && (p[1] == '/' || p[1] == '?')) {
+        p += 2;
+        if (!StartsWithKeyword(p, e, el.name)) {
+          finish(false);
+          continue;
+        }
+        p += el.name.size();
+        SkipWhite(p, e);
+        const bool closed = p < e && *p == '>';
+        if (closed) ++p;
+        finish(closed);
+        continue;
+      }
+      if (elementDepth >= kMaxElementDepth) break;
+      ++p;
+      auto child = std::make_unique<TSvgXmlEl>(el.owner);
+      TSvgXmlEl* childEl = child.get();
+      el.childs.push_back(std::move(child));
+      if (!childEl->ParseHeader(p, e)) {
+        finish(false);
+        continue;
+      }
+      if (!childEl->selfClosed) {
+        frames.push_back({childEl, false});
+        ++elementDepth;
+      }
+      continue;
+    }
+
+    if (ch == '>') {
+      finish(false);
+      continue;
+    }
+
+    if (ch == '&' && el.owner != nullptr) {
+      const char* q = p + 1;
+      const std::string_view entityName = ReadName(q, e);
+      if (!entityName.empty() && q < e && *q == ';') {
+        const PSvgAttrib entity = el.owner->FindEntity(NameHash(entityName));
+        if (entity != nullptr) {
+          if (entityDepth >= kMaxEntityDepth || entity->value.size() > expansionBudget) break;
+          expansionBudget -= entity->value.size();
+          p = q + 1;
+          const char* value = entity->value.data();
+          regions.push_back({value, value + entity->value.size(), value});
+          frames.push_back({&el, true});
+          ++entityDepth;
+          continue;
+        }
+      }
+    }
+
+    const char* next = FindByte(p, e, '<');
+    const char* runEnd = next != nullptr ? next : e;
+    if (el.hash == kHashText || el.hash == kHashTspan || el.hash == kHashTextPath) {
+      const char* start = p > region.begin && p[-1] == ' ' ? p - 1 : p;
+      if (el.hash == kHashTextPath) {
+        el.text.assign(start, static_cast<std::size_t>(runEnd - start));
+      } else {
+        auto chunk = std::make_unique<TSvgXmlEl>(el.owner);
+        chunk->text.assign(start, static_cast<std::size_t>(runEnd - start));
+        el.childs.push_back(std::move(chunk));
+      }
+    } else {
+      el.text.assign(p, static_cast<std::size_t>(runEnd - p));
+      if (el.hash == kHashStyle && el.owner != nullptr) ReadStyleSheet(el.text, el.owner->classStyles);
+    }
+    p = runEnd;
+  }
+
+  if (!frames.empty()) {
+    // A limit was exceeded: end the whole parse as a start tag cut off by the end would.
+    c = endC;
+    return false;
+  }
+  c = regions.front().cursor;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// TSvgXmlEl
+
+TSvgXmlEl::TSvgXmlEl(TSvgParser* owner_) noexcept : TXmlEl(owner_) { selfClosed = false; }
+
 TSvgXmlEl::~TSvgXmlEl() = default;
-void TSvgXmlEl::Clear() {}
-bool TSvgXmlEl::ParseHeader(const char*&, const char*) { return false; }
-bool TDocTypeEl::ParseAttributes(const char*&, const char*) { return false; }
+
+void TSvgXmlEl::Clear() {
+  FreeChildren(childs);
+  TXmlEl::Clear();
+  selfClosed = false;
+}
+
+bool TSvgXmlEl::ParseHeader(const char*& c, const char* endC) {
+  if (!TXmlEl::ParseHeader(c, endC)) return false;
+  hash = NameHash(name);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// TDocTypeEl
+
+bool TDocTypeEl::ParseAttributes(const char*& c, const char* endC) {
+  // Words end at whitespace, and also before '>' and '[' (so "<!DOCTYPE svg>"
+  // and "<!DOCTYPE svg[" end where they should); subset words end before ']'.
+  const auto skipWord = [&](std::string_view stops) {
+    while (c < endC && !IsWhite(*c) && stops.find(*c) == std::string_view::npos) ++c;
+    if (c < endC && IsWhite(*c)) ++c;
+  };
+  for (;;) {
+    SkipWhite(c, endC);
+    if (c >= endC) break;
+    const char ch = *c;
+    if (ch == '"' || ch == '\'') {
+      const char* close = FindByte(c + 1, endC, ch);
+      c = close != nullptr ? close + 1 : endC;
+      continue;
+    }
+    if (ch == '>') break;
+    if (ch != '[') {
+      skipWord(">[");
+      continue;
+    }
+    ++c;
+    // Internal subset: entity declarations with quoted values, other text skipped.
+    for (;;) {
+      SkipWhite(c, endC);
+      if (c >= endC) break;
+      if (*c == ']') {
+        ++c;
+        break;
+      }
+      if (!StartsWithKeyword(c, endC, "<!entity")) {
+        skipWord("]");
+        continue;
+      }
+      c += 8;
+      TSvgAttrib record;
+      c = ParseAttribName(c, endC, record);
+      SkipWhite(c, endC);
+      if (c >= endC || (*c != '"' && *c != '\'')) break;
+      const char* close = FindByte(c + 1, endC, *c);
+      if (close == nullptr) {
+        c = endC;
+        break;
+      }
+      record.value.assign(c + 1, static_cast<std::size_t>(close - c - 1));
+      attribs.push_back(std::move(record));
+      c = close + 1;
+      SkipWhite(c, endC);
+      if (c < endC && *c == '>') {
+        ++c;
+        continue;
+      }
+      break;
+    }
+  }
+  if (c < endC && *c == '>') {
+    ++c;
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// TSvgParser
+
 TSvgParser::TSvgParser() : xmlHeader(this), docType(this) {}
+
 TSvgParser::~TSvgParser() = default;
-void TSvgParser::Clear() {}
-bool TSvgParser::LoadFromFile(const std::string&) { return false; }
-bool TSvgParser::LoadFromStream(std::istream&) { return false; }
-bool TSvgParser::LoadFromBuffer(std::string_view) { return false; }
-bool TSvgParser::LoadFromString(std::u16string_view) { return false; }
-PSvgAttrib TSvgParser::FindEntity(std::uint32_t) const { return nullptr; }
-void TSvgParser::ParseDocument() {}
-void NormalizeEncoding(std::string&) {}
-std::string Utf16ToUtf8(std::u16string_view) { return {}; }
-void InitXml() noexcept {}
+
+void TSvgParser::Clear() {
+  classStyles.Clear();
+  std::string().swap(svgStream);
+  xmlHeader.Clear();
+  docType.Clear();
+  svgTree.reset();
+  fEntityIndex.clear();
+  fIndexedEntities = 0;
+}
+
+bool TSvgParser::LoadFromFile(const std::string& filename) {
+  std::error_code error;
+  if (!std::filesystem::exists(filename, error)) return false;
+  std::ifstream file(filename, std::ios::binary);
+  if (!file) return false;
+  return LoadFromStream(file);
+}
+
+bool TSvgParser::LoadFromStream(std::istream& stream) {
+  try {
+    Clear();
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    stream.clear();
+    svgStream.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    if (stream.bad()) return false;
+    NormalizeEncoding(svgStream);
+    ParseDocument();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TSvgParser::LoadFromBuffer(std::string_view bytes) {
+  try {
+    Clear();
+    svgStream.assign(bytes);
+    NormalizeEncoding(svgStream);
+    ParseDocument();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TSvgParser::LoadFromString(std::u16string_view str) {
+  std::string bytes;
+  try {
+    bytes = Utf16ToUtf8(str);
+  } catch (...) {
+    return false;
+  }
+  return LoadFromBuffer(bytes);
+}
+
+PSvgAttrib TSvgParser::FindEntity(std::uint32_t entityHash) const {
+  const std::vector<TSvgAttrib>& entities = docType.attribs;
+  constexpr std::size_t kLinearSearchMax = 8;
+  if (entities.size() <= kLinearSearchMax) {
+    for (const TSvgAttrib& entity : entities) {
+      if (entity.hash == entityHash) return &entity;
+    }
+    return nullptr;
+  }
+  if (fIndexedEntities != entities.size()) {
+    fEntityIndex.clear();
+    for (std::size_t i = 0; i < entities.size(); ++i) fEntityIndex.emplace(entities[i].hash, i);
+    fIndexedEntities = entities.size();
+  }
+  const auto found = fEntityIndex.find(entityHash);
+  return found == fEntityIndex.end() ? nullptr : &entities[found->second];
+}
+
+void TSvgParser::ParseDocument() {
+  const char* c = svgStream.data();
+  const char* const endC = c + svgStream.size();
+  SkipWhite(c, endC);
+  if (StartsWithKeyword(c, endC, "<?xml")) {
+    c += 2;
+    if (!xmlHeader.ParseHeader(c, endC)) return;
+    SkipWhite(c, endC);
+  }
+  if (StartsWithKeyword(c, endC, "<!doctype")) {
+    c += 2;
+    if (!docType.ParseHeader(c, endC)) return;
+  }
+  // The root is the first "<svg"; anything before it is passed over.
+  while (c < endC) {
+    c = FindByte(c, endC, '<');
+    if (c == nullptr) return;
+    if (StartsWithKeyword(c, endC, "<svg")) {
+      ++c;
+      svgTree = std::make_unique<TSvgXmlEl>(this);
+      if (svgTree->ParseHeader(c, endC) && !svgTree->selfClosed) svgTree->ParseContent(c, endC);
+      return;
+    }
+    ++c;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void NormalizeEncoding(std::string& buffer) {
+  if (buffer.size() < 4) return;
+  const auto b0 = static_cast<std::uint8_t>(buffer[0]);
+  const auto b1 = static_cast<std::uint8_t>(buffer[1]);
+  const bool bigEndian = b0 == 0xFE && b1 == 0xFF;
+  const bool littleEndian = b0 == 0xFF && (b1 == 0xFE || b1 == 0x00);
+  if (!bigEndian && !littleEndian) return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+  std::string converted = Utf16UnitsToUtf8(buffer.size() / 2, [&](std::size_t i) -> char32_t {
+    const std::uint8_t lo = bytes[2 * i];
+    const std::uint8_t hi = bytes[2 * i + 1];
+    return bigEndian ? (char32_t{lo} << 8) | hi : (char32_t{hi} << 8) | lo;
+  });
+  buffer.swap(converted);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  return Utf16UnitsToUtf8(text.size(), [&](std::size_t i) -> char32_t { return text[i]; });
+}
+
 }  // namespace engine::svg

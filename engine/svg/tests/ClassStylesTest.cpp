@@ -1,0 +1,104 @@
+#include <engine/svg/ClassStyles.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::svg {
+namespace {
+
+using TPairs = std::vector<std::pair<std::string, std::string>>;
+
+TPairs Items(const TClassStylesList& table) {
+  TPairs result;
+  for (int i = 0; i < table.Count(); ++i) result.emplace_back(table.Item(i).Name, table.Item(i).Style);
+  return result;
+}
+
+TEST(ClassStylesTest, GrowthRuleAndBuckets) {
+  TClassStylesList table;
+  EXPECT_EQ(table.GetStyle(".a"), "");
+  EXPECT_EQ(table.BucketCount(), 0);
+  table.AddAppendStyle(".a", "fill:red");
+  EXPECT_EQ(table.Capacity(), 5);
+  EXPECT_EQ(table.BucketCount(), 5);
+  for (int i = 1; i < 6; ++i) table.AddAppendStyle(".n" + std::to_string(i), std::to_string(i));
+  EXPECT_EQ(table.Capacity(), 10);
+  EXPECT_EQ(table.BucketCount(), 11);  // always odd
+  table.Preallocate(2);                 // two or fewer: nothing
+  EXPECT_EQ(table.Capacity(), 10);
+  table.Preallocate(3);
+  EXPECT_EQ(table.Capacity(), 13);
+  EXPECT_EQ(table.BucketCount(), 13);
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(table.GetStyle(".N" + std::to_string(i)), std::to_string(i));
+  EXPECT_EQ(table.GetStyle(".A"), "fill:red");
+  EXPECT_EQ(table.Count(), 6);
+
+  table.Clear();
+  EXPECT_EQ(table.Count(), 0);
+  EXPECT_EQ(table.BucketCount(), 0);
+  EXPECT_EQ(table.GetStyle(".a"), "");
+}
+
+TEST(ClassStylesTest, AppendJoinsWithSemicolon) {
+  TClassStylesList table;
+  table.AddAppendStyle("#Logo", "");
+  table.AddAppendStyle("#logo", "fill:red");   // existing text empty: no ';'
+  table.AddAppendStyle("#LOGO", "stroke:blue;");
+  table.AddAppendStyle("#logo", "opacity:1");  // existing text ends in ';'
+  EXPECT_EQ(Items(table), (TPairs{{"#logo", "fill:red;stroke:blue;opacity:1"}}));
+}
+
+TEST(ClassStylesTest, NonAsciiNamesCompareCaseInsensitively) {
+  EXPECT_TRUE(SameTextIgnoringCase(".\xC3\x84rger", ".\xC3\xA4RGER"));   // A/a umlaut
+  EXPECT_TRUE(SameTextIgnoringCase("\xD0\x96", "\xD0\xB6"));            // Cyrillic Zhe
+  EXPECT_FALSE(SameTextIgnoringCase("\xC3\x84", "\xC3\x85"));
+  EXPECT_FALSE(SameTextIgnoringCase("ab", "abc"));
+  EXPECT_FALSE(SameTextIgnoringCase("\x80\x80", "\x80\x81"));
+}
+
+struct TSheetCase {
+  std::string_view name;
+  std::string_view sheet;
+  TPairs expected;
+};
+
+class ReadStyleSheetTest : public testing::TestWithParam<TSheetCase> {};
+
+TEST_P(ReadStyleSheetTest, StoresRulesUntilFirstUnknownConstruct) {
+  TClassStylesList table;
+  table.AddAppendStyle(".old", "fill:red");  // the reader starts with a clear table
+  ReadStyleSheet(GetParam().sheet, table);
+  EXPECT_EQ(Items(table), GetParam().expected);
+}
+
+const TSheetCase kSheetCases[] = {
+    {"TwoClasses", ".st0{fill:#FFF}.st1{stroke:red}", {{".st0", "fill:#FFF"}, {".st1", "stroke:red"}}},
+    {"GroupLowerCased", " .A, .b { fill: blue } ", {{".a", "fill: blue"}, {".b", "fill: blue"}}},
+    {"SameSelectorTwice", ".c{fill:red}\n.c{stroke:blue}", {{".c", "fill:red;stroke:blue"}}},
+    {"IdAndElement", "#logo { opacity: .5 }\nCircle{r:1}", {{"#logo", "opacity: .5"}, {"circle", "r:1"}}},
+    {"DescendantStops", "svg rect { fill: red } .x { fill: blue }", {}},
+    {"CompoundStops", ".a{x:1} rect.red{fill:red} .b{y:2}", {{".a", "x:1"}}},
+    {"ChildStops", ".a{x:1} g > rect{fill:red}", {{".a", "x:1"}}},
+    {"EmptyBlock", "circle{}", {}},
+    {"EmptyBlockClearsPending", ".a, .b{ } .c{z:1}", {{".c", "z:1"}}},
+    {"CommentsAndCdata", " <![CDATA[ /* x */ .a /* y */ , /**/ .b {fill:red} ", {{".a", "fill:red"}, {".b", "fill:red"}}},
+    {"AtRuleStops", ".a{x:1} @media print { .b{y:2} }", {{".a", "x:1"}}},
+    {"UniversalStops", "* { fill: red }", {}},
+    {"AttributeSelectorStops", "[x] { fill: red }", {}},
+    {"PseudoClassIsPartOfName", "a:hover{fill:red}", {{"a:hover", "fill:red"}}},
+    {"UnterminatedBlock", ".a{x:1} .b{y:2", {{".a", "x:1"}}},
+    {"UnterminatedComment", ".a{x:1} /* .b{y:2}", {{".a", "x:1"}}},
+    {"DanglingComma", ".a, {x:1}", {}},
+    {"NestedBracesNotRecognised", ".a{x:{1}} .b{y:2}", {{".a", "x:{1"}}},
+    {"NameBytes", ".a-b_c:d9 {x:1}", {{".a-b_c:d9", "x:1"}}},
+    {"Empty", "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadStyleSheetTest, testing::ValuesIn(kSheetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine::svg

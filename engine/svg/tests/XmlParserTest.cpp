@@ -1,0 +1,403 @@
+#include <engine/svg/XmlParser.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::svg {
+namespace {
+
+using TPairs = std::vector<std::pair<std::string, std::string>>;
+
+TPairs Attribs(const TXmlEl& el) {
+  TPairs result;
+  for (const TSvgAttrib& a : el.attribs) result.emplace_back(a.name, a.value);
+  return result;
+}
+
+// One line per element: depth, name, attributes and text, for comparing trees.
+void DumpInto(const TXmlEl& el, int depth, std::string& out) {
+  out += std::string(depth, ' ') + "<" + el.name + ">";
+  for (const TSvgAttrib& a : el.attribs) out += " " + a.name + "=" + a.value;
+  out += " [" + el.text + "]\n";
+  for (const auto& child : el.childs) DumpInto(*child, depth + 1, out);
+}
+
+std::string Dump(const TSvgParser& parser) {
+  if (!parser.svgTree) return "(none)";
+  std::string out;
+  DumpInto(*parser.svgTree, 0, out);
+  return out;
+}
+
+int Depth(const TXmlEl& root) {
+  int depth = 1;
+  const TXmlEl* el = &root;
+  while (!el->childs.empty()) {
+    el = el->childs.back().get();
+    ++depth;
+  }
+  return depth;
+}
+
+std::size_t CountElements(const TXmlEl& root) {
+  std::size_t count = 0;
+  std::vector<const TXmlEl*> pending{&root};
+  while (!pending.empty()) {
+    const TXmlEl* el = pending.back();
+    pending.pop_back();
+    ++count;
+    for (const auto& child : el->childs) pending.push_back(child.get());
+  }
+  return count;
+}
+
+class XmlParserTest : public testing::Test {
+protected:
+  const TSvgXmlEl& Parse(std::string_view text) {
+    EXPECT_TRUE(parser.LoadFromBuffer(text));
+    static const TSvgXmlEl kEmpty(nullptr);
+    return parser.svgTree ? *parser.svgTree : kEmpty;
+  }
+  TSvgParser parser;
+};
+
+TEST_F(XmlParserTest, BuildsTreeWithHashesAndSelfClosing) {
+  const TSvgXmlEl& root = Parse(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!-- lead --><svg width=\"10\"><g><Rect x='1'/></g><circle/></svg>");
+  EXPECT_EQ(Attribs(parser.xmlHeader), (TPairs{{"version", "1.0"}, {"encoding", "UTF-8"}}));
+  EXPECT_EQ(root.hash, NameHash("svg"));
+  EXPECT_FALSE(root.selfClosed);
+  ASSERT_EQ(root.childs.size(), 2u);
+  const TSvgXmlEl& rect = *root.childs[0]->childs[0];
+  EXPECT_EQ(rect.name, "rect");
+  EXPECT_EQ(rect.hash, NameHash("rect"));
+  EXPECT_TRUE(rect.selfClosed);
+  EXPECT_EQ(rect.owner, &parser);
+  EXPECT_EQ(Attribs(rect), (TPairs{{"x", "1"}}));
+  EXPECT_EQ(root.childs[1]->name, "circle");
+}
+
+TEST_F(XmlParserTest, FindsRootCaseInsensitivelyPastOtherMarkup) {
+  const TSvgXmlEl& root = Parse("junk <p>text</p> <!-- <svg x='1'/> --><SVG><G></g></SVG>");
+  // The comment is skipped only as "anything before the root": its "<svg" is found first.
+  EXPECT_EQ(Attribs(root), (TPairs{{"x", "1"}}));
+  EXPECT_TRUE(root.selfClosed);
+
+  const TSvgXmlEl& upper = Parse("<SVG><G></g><rect/></SVG>");
+  EXPECT_EQ(upper.name, "svg");
+  ASSERT_EQ(upper.childs.size(), 2u);
+  EXPECT_EQ(upper.childs[0]->name, "g");
+}
+
+TEST_F(XmlParserTest, NoTreeForEmptyShortOrRootlessInput) {
+  for (const std::string_view text : {"", "<sv", "<svx", "<html><body/></html>"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(parser.LoadFromBuffer(text));
+    EXPECT_EQ(parser.svgTree, nullptr);
+  }
+}
+
+TEST_F(XmlParserTest, FailedDeclarationOrDoctypeGivesNoTree) {
+  Parse("<?xml version=\"1.0\" / ><svg/>");
+  EXPECT_EQ(parser.svgTree, nullptr);
+  Parse("<!DOCTYPE svg [ ]<svg/>");
+  EXPECT_EQ(parser.svgTree, nullptr);
+}
+
+TEST_F(XmlParserTest, DoctypeForms) {
+  // "<!DOCTYPE svg>" and a public identifier both end at their '>'.
+  for (const std::string_view text :
+       {"<!DOCTYPE svg><svg a='1'/>", "<!doctype svg[]><svg a='1'/>",
+        "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" 'x>y.dtd'>\n<svg a='1'/>"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Attribs(Parse(text)), (TPairs{{"a", "1"}}));
+  }
+}
+
+TEST_F(XmlParserTest, ReadsEntityDeclarations) {
+  Parse("<!DOCTYPE svg [\n"
+        "  <!ELEMENT svg ANY>\n"
+        "  <!ENTITY Ns_Svg \"http://www.w3.org/2000/svg\">\n"
+        "  <!ENTITY  sp ' a  b '>\n"
+        "]>\n<svg/>");
+  EXPECT_EQ(Attribs(parser.docType),
+            (TPairs{{"Ns_Svg", "http://www.w3.org/2000/svg"}, {"sp", " a  b "}}));
+  ASSERT_NE(parser.FindEntity(NameHash("ns_svg")), nullptr);
+  EXPECT_EQ(parser.FindEntity(NameHash("ns_svg"))->name, "Ns_Svg");
+  EXPECT_EQ(parser.FindEntity(NameHash("other")), nullptr);
+  ASSERT_NE(parser.svgTree, nullptr);
+
+  // An external entity ends the subset; the declarations before it are kept.
+  Parse("<!DOCTYPE svg [ <!ENTITY a 'x'> <!ENTITY b SYSTEM \"b.xml\"> <!ENTITY c 'y'> ]>\n<svg/>");
+  EXPECT_EQ(Attribs(parser.docType), (TPairs{{"a", "x"}}));
+  EXPECT_NE(parser.svgTree, nullptr);
+}
+
+TEST_F(XmlParserTest, AttributeSyntax) {
+  struct TCase {
+    std::string_view markup;
+    TPairs expected;
+  };
+  const TCase cases[] = {
+      {"<svg fill='red'/>", {{"fill", "red"}}},
+      {"<svg fill=\"red\"/>", {{"fill", "red"}}},
+      {"<svg  x = \" 10 \"\ty=\"a'b\"/>", {{"x", "10"}, {"y", "a'b"}}},
+      {"<svg xml:space=\"preserve\" XML:lang='en'/>", {{"space", "preserve"}, {"lang", "en"}}},
+      {"<svg xlink:href=\"#a\" Stroke-Width='2'/>", {{"xlink:href", "#a"}, {"Stroke-Width", "2"}}},
+      {"<svg a=\"&amp;&#65;\"/>", {{"a", "&amp;&#65;"}}},
+      {"<svg a='1' fill=red/>", {{"a", "1"}}},
+      {"<svg a='1' b/>", {{"a", "1"}}},
+      {"<svg a='1' b='unterminated/>", {{"a", "1"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.markup);
+    EXPECT_EQ(Attribs(Parse(c.markup)), c.expected);
+  }
+  EXPECT_EQ(parser.svgTree->hash, 0u);  // a failed header leaves the hash unset
+  EXPECT_EQ(parser.svgTree->attribs[0].hash, NameHash("a"));
+}
+
+TEST_F(XmlParserTest, MalformedStartTags) {
+  // An unquoted value leaves the cursor at the end: everything ends there.
+  const TSvgXmlEl& cut = Parse("<svg><g><rect fill=red/></g><circle/></svg>");
+  ASSERT_EQ(cut.childs.size(), 1u);
+  EXPECT_EQ(cut.childs[0]->childs[0]->hash, 0u);
+  EXPECT_TRUE(cut.childs[0]->childs[0]->attribs.empty());
+
+  // '/' without '>': the enclosing elements go on just after the '/'.
+  const TSvgXmlEl& slash = Parse("<svg><g><rect /x/><path/></svg>");
+  ASSERT_EQ(slash.childs.size(), 2u);
+  EXPECT_EQ(slash.childs[0]->childs.size(), 1u);
+  EXPECT_EQ(slash.text, "x/>");
+  EXPECT_EQ(slash.childs[1]->name, "path");
+}
+
+TEST_F(XmlParserTest, ClosingTagRules) {
+  // A mismatched closing tag ends the open element; its parent reads on after "</".
+  const TSvgXmlEl& root = Parse("<svg><g><rect></g><circle/></svg>");
+  const TSvgXmlEl& g = *root.childs[0];
+  ASSERT_EQ(g.childs.size(), 2u);
+  EXPECT_EQ(g.childs[0]->name, "rect");
+  EXPECT_EQ(g.text, "g>");
+  EXPECT_EQ(g.childs[1]->name, "circle");
+
+  // A stray '>' at the start of a run ends the element (and, staying put, its ancestors).
+  const TSvgXmlEl& stray = Parse("<svg><g> > <rect/></g><circle/></svg>");
+  EXPECT_TRUE(stray.childs[0]->childs.empty());
+  EXPECT_EQ(stray.childs.size(), 1u);
+
+  // "</g >" closes; "</ax>" does not, and the parent reads on at the 'x'.
+  const TSvgXmlEl& spaced = Parse("<svg><g></g ><a></ax><b/></a></svg>");
+  ASSERT_EQ(spaced.childs.size(), 3u);
+  EXPECT_TRUE(spaced.childs[0]->childs.empty());
+  EXPECT_TRUE(spaced.childs[1]->childs.empty());
+  EXPECT_EQ(spaced.text, "x>");
+  EXPECT_EQ(spaced.childs[2]->name, "b");
+}
+
+TEST_F(XmlParserTest, StylePrecedence) {
+  const TSvgXmlEl& root = Parse(
+      "<svg><style>rect{fill:#010101} .c1{fill:#030303} .c2{stroke:red} #r{fill:#050505}</style>"
+      "<rect id='r' fill='#020202' class=' c2  c1 ' style='fill:#040404'/></svg>");
+  // Weakest first: element-name rule, attributes as written, class rules in the
+  // order of the class names, the style attribute, the id rule.
+  const TPairs expected{{"fill", "#010101"}, {"id", "r"},           {"fill", "#020202"},
+                        {"class", "c2  c1"}, {"style", "fill:#040404"}, {"stroke", "red"},
+                        {"fill", "#030303"}, {"fill", "#040404"},    {"fill", "#050505"}};
+  EXPECT_EQ(Attribs(*root.childs[1]), expected);
+  EXPECT_EQ(root.childs[1]->attribs.back().hash, NameHash("fill"));
+}
+
+TEST_F(XmlParserTest, StyleElementsApplyOnlyForward) {
+  const TSvgXmlEl& root = Parse(
+      "<svg><rect class='a'/><style>.a{fill:red}</style><rect class='a'/>"
+      "<style type='text/css'><![CDATA[ .b{fill:blue} ]]></style><rect class='a b'/></svg>");
+  EXPECT_EQ(Attribs(*root.childs[0]), (TPairs{{"class", "a"}}));
+  EXPECT_EQ(Attribs(*root.childs[2]), (TPairs{{"class", "a"}, {"fill", "red"}}));
+  EXPECT_EQ(Attribs(*root.childs[4]), (TPairs{{"class", "a b"}, {"fill", "blue"}}));
+  EXPECT_EQ(root.childs[3]->text, "<![CDATA[ .b{fill:blue} ");
+}
+
+TEST_F(XmlParserTest, StyleAttributeDeclarations) {
+  struct TCase {
+    std::string_view style;
+    TPairs expected;
+  };
+  const TCase cases[] = {
+      {"fill:red;stroke : blue ;", {{"fill", "red"}, {"stroke", "blue"}}},
+      {" /* c */ -inkscape-font:x; /*x*/ Opacity /*y*/: .5", {{"-inkscape-font", "x"}, {"Opacity", ".5"}}},
+      {"fill:;x:1", {{"fill", ""}, {"x", "1"}}},
+      {"fill red; x:1", {}},
+      {"1fill:red", {}},
+      {"fill:url(#a) ; font-family: 'A B'", {{"fill", "url(#a)"}, {"font-family", "'A B'"}}},
+      {"fill:", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.style);
+    TXmlEl el(nullptr);
+    el.ParseStyleAttribute(c.style);
+    EXPECT_EQ(Attribs(el), c.expected);
+  }
+}
+
+TEST_F(XmlParserTest, TextChunks) {
+  const TSvgXmlEl& root = Parse(
+      "<svg><text x='1'>Hello <tspan>big</tspan> world &amp;lt;</text>"
+      "<text><![CDATA[a<b]]></text><textPath>  on path</textPath><g>one<rect/>two </g></svg>");
+  const TSvgXmlEl& text = *root.childs[0];
+  ASSERT_EQ(text.childs.size(), 3u);
+  EXPECT_TRUE(text.childs[0]->IsTextChunk());
+  EXPECT_EQ(text.childs[0]->text, "Hello ");
+  EXPECT_EQ(text.childs[1]->name, "tspan");
+  EXPECT_EQ(text.childs[1]->childs[0]->text, "big");
+  EXPECT_EQ(text.childs[2]->text, " world &amp;lt;");
+  EXPECT_EQ(DecodeCharRefs(text.childs[2]->text), " world &lt;");
+
+  const TSvgXmlEl& cdata = *root.childs[1];
+  EXPECT_TRUE(cdata.childs.empty());
+  EXPECT_EQ(cdata.text, "<![CDATA[a<b");
+  EXPECT_EQ(root.childs[2]->text, " on path");
+  EXPECT_TRUE(root.childs[2]->childs.empty());
+  EXPECT_EQ(root.childs[3]->text, "two ");  // a later run replaces an earlier one
+}
+
+TEST_F(XmlParserTest, EntitiesExpandAsMarkup) {
+  const TSvgXmlEl& root = Parse(
+      "<!DOCTYPE svg [ <!ENTITY Shape '<rect width=\"5\"/>&inner;'> <!ENTITY inner \"<circle/>\">"
+      " <!ENTITY word 'Hi'> ]>\n"
+      "<svg>&shape;<g>x &shape;</g><text>&word; there</text>&unknown;<path/></svg>");
+  ASSERT_EQ(root.childs.size(), 5u);
+  EXPECT_EQ(root.childs[0]->name, "rect");
+  EXPECT_EQ(Attribs(*root.childs[0]), (TPairs{{"width", "5"}}));
+  EXPECT_EQ(root.childs[1]->name, "circle");
+  EXPECT_EQ(root.childs[2]->text, "x &shape;");  // only at the start of a run
+  ASSERT_EQ(root.childs[3]->childs.size(), 2u);
+  EXPECT_EQ(root.childs[3]->childs[0]->text, "Hi");
+  EXPECT_EQ(root.childs[3]->childs[1]->text, " there");
+  EXPECT_EQ(root.text, "&unknown;");
+  EXPECT_EQ(root.childs[4]->name, "path");
+}
+
+TEST_F(XmlParserTest, Utf16WithByteOrderMarkMatchesUtf8) {
+  const std::string utf8 = "<svg a='\xC3\xA4\xF0\x9F\x98\x80'><text>\xE2\x82\xAC</text></svg>";
+  const std::u16string utf16 = u"\uFEFF<svg a='\u00E4\U0001F600'><text>\u20AC</text></svg>";
+  ASSERT_TRUE(parser.LoadFromBuffer(utf8));
+  const std::string expected = Dump(parser);
+  ASSERT_NE(parser.svgTree, nullptr);
+
+  for (const bool bigEndian : {false, true}) {
+    std::string bytes;
+    for (const char16_t unit : utf16) {
+      const char hi = static_cast<char>(unit >> 8);
+      const char lo = static_cast<char>(unit & 0xFF);
+      bytes += bigEndian ? hi : lo;
+      bytes += bigEndian ? lo : hi;
+    }
+    ASSERT_TRUE(parser.LoadFromBuffer(bytes + "x"));  // odd trailing byte ignored
+    EXPECT_EQ(parser.svgStream.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(Dump(parser), expected);
+
+    // Without the mark nothing is converted and no root is found.
+    ASSERT_TRUE(parser.LoadFromBuffer(bytes.substr(2)));
+    EXPECT_EQ(parser.svgTree, nullptr);
+  }
+
+  // Behind a byte-order mark the declaration and doctype are not recognised.
+  Parse("\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY e '<g/>'>]><svg>&e;</svg>");
+  EXPECT_TRUE(parser.xmlHeader.attribs.empty());
+  EXPECT_TRUE(parser.docType.attribs.empty());
+  ASSERT_NE(parser.svgTree, nullptr);
+  EXPECT_TRUE(parser.svgTree->childs.empty());
+}
+
+TEST_F(XmlParserTest, NormalizeEncodingUnpairedSurrogate) {
+  std::string bytes("\xFF\xFE" "a\0\x00\xD8" "b\0", 8);
+  NormalizeEncoding(bytes);
+  EXPECT_EQ(bytes, "\xEF\xBB\xBF" "a\xEF\xBF\xBD" "b");
+  std::string shortBuffer("\xFF\xFE" "a", 3);
+  NormalizeEncoding(shortBuffer);
+  EXPECT_EQ(shortBuffer.size(), 3u);
+}
+
+TEST_F(XmlParserTest, LoadsFromFileStreamAndString) {
+  EXPECT_FALSE(parser.LoadFromFile(TEST_DATA_DIR "/xml/missing.svg"));
+  ASSERT_TRUE(parser.LoadFromFile(TEST_DATA_DIR "/xml/utf16be.svg"));
+  ASSERT_NE(parser.svgTree, nullptr);
+  EXPECT_EQ(Attribs(*parser.svgTree->childs.at(0)), (TPairs{{"width", "10"}, {"fill", "\xC3\xA9t\xC3\xA9"}}));
+
+  std::istringstream stream("<svg a='1'/>");
+  stream.seekg(5);
+  ASSERT_TRUE(parser.LoadFromStream(stream));
+  EXPECT_EQ(Attribs(*parser.svgTree), (TPairs{{"a", "1"}}));
+
+  ASSERT_TRUE(parser.LoadFromString(u"<svg a='\u00E9'/>"));
+  EXPECT_EQ(Attribs(*parser.svgTree), (TPairs{{"a", "\xC3\xA9"}}));
+}
+
+TEST_F(XmlParserTest, EachLoadStartsClean) {
+  Parse("<!DOCTYPE svg [<!ENTITY e '<g/>'>]><svg><style>rect{fill:red}</style>&e;</svg>");
+  ASSERT_EQ(parser.svgTree->childs.size(), 2u);
+  const TSvgXmlEl& root = Parse("<svg>&e;<rect/></svg>");
+  EXPECT_TRUE(parser.docType.attribs.empty());
+  ASSERT_EQ(root.childs.size(), 1u);
+  EXPECT_TRUE(root.childs[0]->attribs.empty());
+  EXPECT_EQ(root.text, "&e;");
+}
+
+// Hostile inputs end the parse quickly, keeping what was read before the limit.
+TEST_F(XmlParserTest, DeepNestingStopsAtDepthLimit) {
+  constexpr int kLevels = 100000;
+  std::string text = "<svg>";
+  for (int i = 0; i < kLevels; ++i) text += "<g>";
+  text += "<rect/>";
+  for (int i = 0; i < kLevels; ++i) text += "</g>";
+  text += "<circle/></svg>";
+  const TSvgXmlEl& root = Parse(text);
+  EXPECT_EQ(Depth(root), kMaxElementDepth);
+  EXPECT_EQ(CountElements(root), static_cast<std::size_t>(kMaxElementDepth));
+
+  // Nesting just within the limit is kept whole.
+  text = "<svg>";
+  for (int i = 0; i < kMaxElementDepth - 2; ++i) text += "<g>";
+  text += "<rect/>";
+  for (int i = 0; i < kMaxElementDepth - 2; ++i) text += "</g>";
+  text += "<circle/></svg>";
+  const TSvgXmlEl& deep = Parse(text);
+  EXPECT_EQ(Depth(*deep.childs.front()), kMaxElementDepth - 1);
+  EXPECT_EQ(deep.childs.back()->name, "circle");
+}
+
+TEST_F(XmlParserTest, SelfReferencingEntitiesStop) {
+  for (const std::string_view text :
+       {"<!DOCTYPE svg [<!ENTITY a '&a;'>]><svg><rect/>&a;<circle/></svg>",
+        "<!DOCTYPE svg [<!ENTITY a '<g>&b;</g>'><!ENTITY b '&a;'>]><svg><rect/>&a;<circle/></svg>"}) {
+    SCOPED_TRACE(text);
+    const TSvgXmlEl& root = Parse(text);
+    EXPECT_EQ(root.childs.front()->name, "rect");
+    EXPECT_NE(root.childs.back()->name, "circle");
+    EXPECT_LE(CountElements(root), static_cast<std::size_t>(kMaxEntityDepth + 2));
+  }
+}
+
+TEST_F(XmlParserTest, EntityExpansionIsBounded) {
+  std::string text = "<!DOCTYPE svg [<!ENTITY l0 '<rect/>'>";
+  for (int i = 1; i <= 10; ++i) {
+    text += "<!ENTITY l" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) text += "&l" + std::to_string(i - 1) + ";";
+    text += "'>";
+  }
+  text += "]><svg>&l10;<circle/></svg>";
+  const TSvgXmlEl& root = Parse(text);
+  const std::size_t budget = kEntityExpansionAllowance + text.size();
+  EXPECT_GT(root.childs.size(), 1000u);
+  EXPECT_LE(root.childs.size(), budget / 7);
+  EXPECT_EQ(root.childs.back()->name, "rect");
+}
+
+}  // namespace
+}  // namespace engine::svg

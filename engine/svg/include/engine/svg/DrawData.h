@@ -1,0 +1,96 @@
+#pragma once
+
+// The presentation record every element carries (its own values as written)
+// and that drawing passes down the tree by value (the merged, inherited
+// values). Every field starts at its "not given" marker.
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <engine/raster/Raster32.h>
+#include <engine/svg/Values.h>
+#include <engine/vector/Geometry.h>
+#include <engine/vector/Matrix.h>
+#include <engine/vector/Rasterizer.h>
+#include <engine/vector/Stroke.h>
+
+namespace engine::svg {
+
+class TBaseElement;
+
+using engine::raster::TColor32;
+using engine::vector::TEndCap;
+using engine::vector::TFillRule;
+using engine::vector::TJoinStyle;
+using engine::vector::TMatrixD;
+using engine::vector::TPathD;
+using engine::vector::TPathsD;
+using engine::vector::TPointD;
+using engine::vector::TRectD;
+using engine::vector::TRectWH;
+
+// Opacity 0..255; this value means "not given".
+inline constexpr std::int32_t kOpacityUnset = std::numeric_limits<std::int32_t>::max();
+
+enum class TFontFamily : std::uint8_t { tfUnknown, tfSerif, tfSansSerif, tfMonospace };
+enum class TSvgItalicSyle : std::uint8_t { sfsUndefined, sfsNone, sfsItalic };
+enum class TSvgTextAlign : std::uint8_t { staUndefined, staLeft, staCenter, staRight, staJustify };
+enum class TFontDecoration : std::uint8_t { fdUndefined, fdNone, fdUnderline, fdStrikeThrough };
+
+// A length left unset: (ValueUnset, utNumber).
+inline TValue UnsetValue() noexcept {
+  TValue v;
+  v.Init();
+  return v;
+}
+
+struct TSVGFontInfo {
+  TFontFamily family = TFontFamily::tfUnknown;
+  std::vector<std::string> familyNames;
+  double size = 0;        // 0 = not given
+  double spacing = 0;     // letter spacing
+  double textLength = 0;
+  TSvgItalicSyle italic = TSvgItalicSyle::sfsUndefined;
+  std::int32_t weight = -1;  // -1 = not given
+  TSvgTextAlign align = TSvgTextAlign::staUndefined;
+  TFontDecoration decoration = TFontDecoration::fdUndefined;
+  TValue baseShift = UnsetValue();
+};
+
+struct TDrawData {
+  TColor32 currentColor = ColorUnset;
+  TColor32 fillColor = ColorUnset;      // or ColorCurrent
+  double fillOpacity = ValueUnset;      // 0..1
+  TFillRule fillRule = TFillRule::frNegative;  // frNegative here means "not given"
+  std::string fillEl;                   // id of a gradient or pattern
+  TColor32 strokeColor = ColorUnset;    // or ColorCurrent
+  double strokeOpacity = ValueUnset;
+  TValue strokeWidth = UnsetValue();
+  TEndCap strokeCap = TEndCap::ecPolygon;      // ecPolygon here means "not given"
+  TJoinStyle strokeJoin = TJoinStyle::jsMiter;  // jsMiter also means "not given"
+  double strokeMitLim = 0;              // 0 = not given
+  std::string strokeEl;
+  std::vector<double> dashArray;
+  double dashOffset = 0;
+  TSVGFontInfo fontInfo;
+  std::string markerStart;
+  std::string markerMiddle;
+  std::string markerEnd;
+  std::string filterElRef;
+  std::string maskElRef;
+  std::string clipElRef;
+  std::int32_t opacity = kOpacityUnset;  // 0..255
+  TMatrixD matrix = engine::vector::IdentityMatrix;
+  bool visible = true;
+  const TBaseElement* useEl = nullptr;   // set while drawing through a use element
+  TRectD bounds{};                       // filled while drawing
+};
+
+// A colour combined with an opacity: a negative (or unset) opacity or one of
+// 1 and more gives the colour opaque, 0 gives transparent (0), anything in
+// between replaces the colour's alpha by Round(opacity * 255).
+TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept;
+
+}  // namespace engine::svg

@@ -1,0 +1,504 @@
+#pragma once
+
+// The element tree built from the XML tree: one class per supported SVG
+// element, each holding its own values as read by the attribute table.
+// Drawing walks this tree; it never reads attribute text again.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <engine/raster/Raster32.h>
+#include <engine/svg/DrawData.h>
+#include <engine/svg/SvgPath.h>
+#include <engine/svg/Values.h>
+#include <engine/vector/Geometry.h>
+#include <engine/vector/Renderers.h>
+
+namespace engine::svg {
+
+class TSvgReader;
+class TSvgXmlEl;
+
+using engine::raster::TRaster32;
+using engine::vector::TGradientFillStyle;
+using engine::vector::TRect;
+
+// Elements nested deeper below the root are not loaded: the tree, its drawing
+// and its destruction all recurse once per level, so this bounds their stack
+// use on hostile input.
+inline constexpr int kMaxModelDepth = 256;
+
+class TBaseElement {
+public:
+  TBaseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  virtual ~TBaseElement();
+  TBaseElement(const TBaseElement&) = delete;
+  TBaseElement& operator=(const TBaseElement&) = delete;
+
+  // Builds the child elements from the XML children; false means the load failed.
+  virtual bool ReadContent();
+  // Plain numbers up to this magnitude count as fractions of the reference length.
+  virtual double FractionLimit() const;
+  // Draws the element (the base draws its children) onto `image`;
+  // `drawData` is the inherited record, the element works on its own copy.
+  virtual void Draw(TRaster32& image, TDrawData drawData);
+
+  TBaseElement* Child(std::size_t index) const noexcept {
+    return index < fChilds.size() ? fChilds[index].get() : nullptr;
+  }
+  std::size_t ChildCount() const noexcept { return fChilds.size(); }
+  const std::vector<std::unique_ptr<TBaseElement>>& Childs() const noexcept { return fChilds; }
+  const TDrawData& DrawData() const noexcept { return fDrawData; }
+  TDrawData& DrawData() noexcept { return fDrawData; }
+  const std::string& Id() const noexcept { return fId; }
+  TBaseElement* Parent() const noexcept { return fParent; }
+  const TSvgXmlEl* XmlEl() const noexcept { return fXmlEl; }
+  TSvgReader* Reader() const noexcept { return fReader; }
+  // NameHash of the element name (0 for text chunks).
+  std::uint32_t NameHashOf() const noexcept;
+  // Nesting level: 0 for the root.
+  int Depth() const noexcept { return fDepth; }
+
+  // Resolves "url(#id)", "#id" or "id" through the reader's id index.
+  TBaseElement* FindReferencedElement(std::string_view ref) const;
+  // Draws the visible children in document order.
+  void DrawChildren(TRaster32& image, const TDrawData& drawData);
+
+  // Applies every attribute record of the XML element, in list order.
+  void ApplyAttributes();
+
+  TBaseElement* fParent = nullptr;
+  const TSvgXmlEl* fXmlEl = nullptr;
+  TSvgReader* fReader = nullptr;
+  std::vector<std::unique_ptr<TBaseElement>> fChilds;
+  std::string fId;
+  TDrawData fDrawData;
+  TValueRecWH elRectWH;
+
+protected:
+  // Creates the element of the class that `hash` names (a plain container for
+  // unknown names), appends it to the children and applies its attributes.
+  TBaseElement* AddChild(const TSvgXmlEl* xmlChild);
+
+private:
+  int fDepth = 0;
+};
+
+// Merges the element's own presentation values into `drawData` (the inherited
+// copy). A currentColor of the element becomes the reader's current colour.
+void MergeDrawData(TDrawData& drawData, const TBaseElement& element);
+
+// Creates the element for an element name hash; unknown names give nullptr.
+std::unique_ptr<TBaseElement> CreateKnownElement(std::uint32_t hash, TBaseElement* parent,
+                                                 const TSvgXmlEl* xmlEl);
+
+class TSvgElement : public TBaseElement {
+public:
+  using TBaseElement::TBaseElement;
+  void Draw(TRaster32& image, TDrawData drawData) override;
+  // The viewBox, or when it is empty the width and height resolved against
+  // the default document size 300 x 150 (written back into viewboxWH).
+  TRectWH GetViewbox();
+  TValue Width() const noexcept { return elRectWH.width; }
+  TValue Height() const noexcept { return elRectWH.height; }
+
+  TRectWH viewboxWH{};
+};
+
+class TDefsElement : public TBaseElement {
+public:
+  TDefsElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+};
+
+class TStyleElement : public TBaseElement {
+public:
+  TStyleElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+};
+
+class TImageElement : public TBaseElement {
+public:
+  using TBaseElement::TBaseElement;
+  ~TImageElement() override;
+  std::string fRefEl;
+  std::unique_ptr<TRaster32> fImage;  // made when drawn
+};
+
+class TShapeElement : public TBaseElement {
+public:
+  TShapeElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  void Draw(TRaster32& image, TDrawData drawData) override;
+  // Untransformed bounds of the geometry; the base unites its shape children.
+  virtual TRectD GetBounds();
+  // Fills drawPathsO, drawPathsC and drawPathsF; the base empties them.
+  virtual void GetPaths(const TDrawData& drawData);
+  // The shape's vertices (for markers); the base has none.
+  virtual TPathsD GetSimplePaths(const TDrawData& drawData);
+
+  void DrawFilled(TRaster32& image, const TDrawData& drawData);
+  void DrawStroke(TRaster32& image, const TDrawData& drawData, bool closed);
+
+  bool hasPaths = true;
+  TPathsD drawPathsO;  // open sub-paths, untransformed
+  TPathsD drawPathsC;  // closed sub-paths, untransformed
+  TPathsD drawPathsF;  // open ones first, then closed ones
+
+protected:
+  void ClearPaths() noexcept;
+  // drawPathsF := drawPathsO followed by drawPathsC.
+  void JoinFillPaths();
+};
+
+class TGroupElement : public TShapeElement {
+public:
+  using TShapeElement::TShapeElement;
+  void Draw(TRaster32& image, TDrawData drawData) override;
+};
+
+class TSwitchElement : public TShapeElement {
+public:
+  using TShapeElement::TShapeElement;
+  void Draw(TRaster32& image, TDrawData drawData) override;
+};
+
+class TUseElement : public TShapeElement {
+public:
+  using TShapeElement::TShapeElement;
+  const TUseElement* callerUse = nullptr;
+  std::string fRefEl;
+};
+
+class TMaskElement : public TShapeElement {
+public:
+  using TShapeElement::TShapeElement;
+  void Draw(TRaster32& image, TDrawData drawData) override;
+  TRect maskRec{};
+};
+
+class TSymbolElement : public TShapeElement {
+public:
+  TSymbolElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  TRectWH viewboxWH{};
+};
+
+class TPathElement : public TShapeElement {
+public:
+  TPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  ~TPathElement() override;
+  TRectD GetBounds() override;
+  void GetPaths(const TDrawData& drawData) override;
+  TPathsD GetSimplePaths(const TDrawData& drawData) override;
+  std::unique_ptr<TSvgPath> fSvgPaths;
+};
+
+// polygon (closed) and polyline (open).
+class TPolyElement : public TShapeElement {
+public:
+  using TShapeElement::TShapeElement;
+  TRectD GetBounds() override;
+  void GetPaths(const TDrawData& drawData) override;
+  TPathsD GetSimplePaths(const TDrawData& drawData) override;
+  TPathD path;
+};
+
+class TLineElement : public TShapeElement {
+public:
+  TLineElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  TRectD GetBounds() override;
+  void GetPaths(const TDrawData& drawData) override;
+  TPathsD GetSimplePaths(const TDrawData& drawData) override;
+  TPathD path;  // (x1, y1), (x2, y2)
+};
+
+class TCircleElement : public TShapeElement {
+public:
+  TCircleElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  TRectD GetBounds() override;
+  void GetPaths(const TDrawData& drawData) override;
+  TValuePt centerPt;
+  TValue radius;
+};
+
+class TEllipseElement : public TShapeElement {
+public:
+  TEllipseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  TRectD GetBounds() override;
+  void GetPaths(const TDrawData& drawData) override;
+  TValuePt centerPt;
+  TValuePt radius;
+};
+
+class TRectElement : public TShapeElement {
+public:
+  TRectElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  TRectD GetBounds() override;
+  void GetPaths(const TDrawData& drawData) override;
+  TPathsD GetSimplePaths(const TDrawData& drawData) override;
+  TValuePt radius;  // rx, ry
+private:
+  TRectD ResolvedRect(const TDrawData& drawData) const;
+  TRectD fRect{};  // the resolved rectangle, built on first drawing
+};
+
+class TTextElement : public TShapeElement {
+public:
+  TTextElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadContent() override;
+  TValuePt offset;  // dx, dy
+  double startX = 0;
+  TPointD currentPt{};
+};
+
+class TTSpanElement : public TTextElement {
+public:
+  TTSpanElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+};
+
+// An anonymous run of text inside text or tspan.
+class TSubtextElement : public TShapeElement {
+public:
+  TSubtextElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  std::string text;
+};
+
+class TTextPathElement : public TSubtextElement {
+public:
+  using TSubtextElement::TSubtextElement;
+  std::string pathEl;
+};
+
+class TMarkerElement : public TShapeElement {
+public:
+  TMarkerElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  TPathD fPoints;
+  TValuePt refPt;
+  double angle = 0;
+  double angle2 = 0;
+  TRectWH markerBoxWH{};
+  bool autoStartReverse = false;
+};
+
+// Paint servers: gradients and patterns.
+class TFillElement : public TBaseElement {
+public:
+  using TBaseElement::TBaseElement;
+  double FractionLimit() const override { return 1; }
+  // Configures `renderer` for the shape that `drawData` describes; false
+  // when nothing can be painted.
+  virtual bool PrepareRenderer(engine::vector::TCustomRenderer& renderer,
+                               const TDrawData& drawData);
+  std::string refEl;
+  std::uint32_t units = 0;  // NameHash of gradientUnits / patternUnits, 0 = not given
+};
+
+struct TSvgColorStop {
+  double offset = 0;
+  TColor32 color = 0;
+};
+
+class TGradientElement : public TFillElement {
+public:
+  using TFillElement::TFillElement;
+  void Draw(TRaster32& image, TDrawData drawData) override;
+  // Children as usual, then one colour stop per stop child.
+  bool ReadContent() override;
+  // Later stops never go below earlier ones; offsets clamp to 0..1.
+  void AddColorStop(TColor32 color, double offset);
+  // Copies inherited values into the gradient `other` that references this one.
+  virtual void AssignTo(TGradientElement& other) const;
+  std::vector<TSvgColorStop> stops;
+  TGradientFillStyle spreadMethod = TGradientFillStyle::gfsClamp;
+};
+
+class TRadGradElement : public TGradientElement {
+public:
+  TRadGradElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  void AssignTo(TGradientElement& other) const override;
+  TValuePt radius;
+  TValuePt F;
+  TValuePt C;
+};
+
+class TLinGradElement : public TGradientElement {
+public:
+  TLinGradElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  void AssignTo(TGradientElement& other) const override;
+  TValuePt startPt;
+  TValuePt endPt;
+};
+
+class TPatternElement : public TFillElement {
+public:
+  TPatternElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  ~TPatternElement() override;
+  std::unique_ptr<engine::vector::TImageRenderer> ImgRenderer;  // repeat tiling
+  TRectWH pattBoxWH{};
+};
+
+class TGradStopElement : public TBaseElement {
+public:
+  TGradStopElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  void Draw(TRaster32&, TDrawData) override {}
+  double offset = 0;
+  TColor32 color = 0xFF000000;
+};
+
+class TFeBaseElement;
+
+class TFilterElement : public TBaseElement {
+public:
+  TFilterElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  ~TFilterElement() override;
+  double FractionLimit() const override { return 2.5; }
+  TRaster32* fSrcImg = nullptr;
+  TRaster32* fLastImg = nullptr;
+  double fScale = 1;
+  TRect fFilterBounds{};
+  TRect fObjectBounds{};
+  std::vector<std::unique_ptr<TRaster32>> fImages;
+  std::vector<std::string> fNames;
+};
+
+class TFeBaseElement : public TBaseElement {
+public:
+  using TBaseElement::TBaseElement;
+  void Draw(TRaster32&, TDrawData) override {}
+  std::string in1;
+  std::string in2;
+  std::string res;
+  TRaster32* srcImg = nullptr;
+  TRaster32* dstImg = nullptr;
+  TRect srcRec{};
+  TRect dstRec{};
+};
+
+class TFeBlendElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+};
+
+class TFeImageElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  ~TFeImageElement() override;
+  std::string refEl;
+  std::unique_ptr<TRaster32> fImage;
+};
+
+enum class TCompositeOp : std::uint8_t { coOver, coIn, coOut, coAtop, coXOR, coArithmetic };
+
+class TFeCompositeElement : public TFeBaseElement {
+public:
+  TFeCompositeElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  std::array<double, 4> fourKs{};
+  TCompositeOp compositeOp = TCompositeOp::coOver;
+};
+
+class TFeColorMatrixElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  std::vector<double> values;
+};
+
+class TFeComponentTransferElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+};
+
+enum class TFuncType : std::uint8_t { ftIdentity, ftTable, ftDiscrete, ftLinear, ftGamma };
+
+class TFeComponentTransferChild : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  std::vector<std::uint8_t> bytes;
+  TFuncType funcType = TFuncType::ftIdentity;
+  double intercept = 0;
+  double slope = 0;
+  std::vector<double> tableValues;
+};
+
+class TFeFuncRElement : public TFeComponentTransferChild {
+public:
+  using TFeComponentTransferChild::TFeComponentTransferChild;
+};
+class TFeFuncGElement : public TFeComponentTransferChild {
+public:
+  using TFeComponentTransferChild::TFeComponentTransferChild;
+};
+class TFeFuncBElement : public TFeComponentTransferChild {
+public:
+  using TFeComponentTransferChild::TFeComponentTransferChild;
+};
+class TFeFuncAElement : public TFeComponentTransferChild {
+public:
+  using TFeComponentTransferChild::TFeComponentTransferChild;
+};
+
+class TFeDefuseLightElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  TColor32 color = 0;
+  double surfaceScale = 0;
+  double diffuseConst = 0;
+  double kernelSize = 0;
+};
+
+class TFeDropShadowElement : public TFeBaseElement {
+public:
+  TFeDropShadowElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  double stdDev = ValueUnset;
+  TValuePt offset;
+  TColor32 floodColor = ColorUnset;
+};
+
+class TFeFloodElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  TColor32 floodColor = ColorUnset;
+};
+
+class TFeGaussElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  double stdDev = ValueUnset;
+};
+
+class TFeMergeElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+};
+
+class TFeMergeNodeElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+};
+
+class TFeOffsetElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  TValuePt offset;
+};
+
+class TFePointLightElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  double z = 0;
+};
+
+class TFeSpecLightElement : public TFeBaseElement {
+public:
+  using TFeBaseElement::TFeBaseElement;
+  double exponent = 0;
+  TColor32 color = 0;
+};
+
+class TClipPathElement : public TShapeElement {
+public:
+  TClipPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  std::int32_t units = 0;
+};
+
+}  // namespace engine::svg

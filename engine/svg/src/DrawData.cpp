@@ -1,0 +1,72 @@
+#include <engine/svg/DrawData.h>
+
+#include <cmath>
+
+#include <engine/svg/Elements.h>
+#include <engine/svg/SvgReader.h>
+#include <engine/vector/Matrix.h>
+
+#include "ElementNames.h"
+
+namespace engine::svg {
+
+TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept {
+  if (opacity < 0 || opacity >= 1 || std::isnan(opacity)) return color | 0xFF000000u;
+  if (opacity == 0) return 0;
+  return (color & 0x00FFFFFFu) | (static_cast<TColor32>(std::nearbyint(opacity * 255)) << 24);
+}
+
+void MergeDrawData(TDrawData& d, const TBaseElement& element) {
+  const TDrawData& e = element.fDrawData;
+  TSvgReader* reader = element.fReader;
+  if (e.currentColor != ColorUnset && reader) reader->currentColor = e.currentColor;
+  if (e.fillRule != TFillRule::frNegative) d.fillRule = e.fillRule;
+
+  if (e.fillColor == ColorCurrent) {
+    if (reader) d.fillColor = reader->currentColor;
+  } else if (e.fillColor != ColorUnset) {
+    d.fillColor = e.fillColor;
+  }
+  if (e.strokeColor == ColorCurrent) {
+    if (reader) d.strokeColor = reader->currentColor;
+  } else if (e.strokeColor != ColorUnset) {
+    d.strokeColor = e.strokeColor;
+  }
+
+  if (e.fillOpacity != ValueUnset) d.fillOpacity = e.fillOpacity;
+  if (e.strokeOpacity != ValueUnset) d.strokeOpacity = e.strokeOpacity;
+  if (!e.fillEl.empty()) d.fillEl = e.fillEl;
+  if (!e.strokeEl.empty()) d.strokeEl = e.strokeEl;
+
+  if (e.strokeWidth.IsValid()) d.strokeWidth = e.strokeWidth;
+  if (e.strokeMitLim > 0) d.strokeMitLim = e.strokeMitLim;
+  if (!e.dashArray.empty()) d.dashArray = e.dashArray;
+  if (e.dashOffset != 0) d.dashOffset = e.dashOffset;
+
+  if (e.opacity < kOpacityUnset) d.opacity = e.opacity;
+  if (!e.clipElRef.empty()) d.clipElRef = e.clipElRef;
+  if (!e.maskElRef.empty()) d.maskElRef = e.maskElRef;
+  if (!e.filterElRef.empty()) d.filterElRef = e.filterElRef;
+
+  const TSVGFontInfo& ef = e.fontInfo;
+  TSVGFontInfo& df = d.fontInfo;
+  if (ef.family != TFontFamily::tfUnknown) {
+    df.family = ef.family;
+    df.familyNames.clear();
+  }
+  if (!ef.familyNames.empty()) df.familyNames = ef.familyNames;
+  if (ef.size > 0) df.size = ef.size;
+  if (ef.textLength > 0) df.textLength = ef.textLength;
+  if (ef.spacing != 0) df.spacing = ef.spacing;
+  if (ef.italic != TSvgItalicSyle::sfsUndefined) df.italic = ef.italic;
+  if (ef.align != TSvgTextAlign::staUndefined) df.align = ef.align;
+  if (ef.weight != -1) df.weight = ef.weight;
+  if (element.NameHashOf() == names::kText || ef.decoration != TFontDecoration::fdUndefined) {
+    df.decoration = ef.decoration;
+  }
+  if (ef.baseShift.IsValid()) df.baseShift = ef.baseShift;
+
+  if (!engine::vector::IsIdentity(e.matrix)) engine::vector::PrependMatrix(e.matrix, d.matrix);
+}
+
+}  // namespace engine::svg

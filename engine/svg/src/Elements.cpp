@@ -1,0 +1,365 @@
+#include <engine/svg/Elements.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <engine/svg/Attributes.h>
+#include <engine/svg/SvgReader.h>
+#include <engine/svg/XmlParser.h>
+
+#include "ElementNames.h"
+
+namespace engine::svg {
+
+namespace {
+
+template <class T>
+std::unique_ptr<TBaseElement> Make(TBaseElement* parent, const TSvgXmlEl* xmlEl) {
+  return std::make_unique<T>(parent, xmlEl);
+}
+
+TValue ZeroNumber() noexcept {
+  TValue v;
+  v.SetValue(0, TUnitType::utNumber);
+  return v;
+}
+
+// FractionLimit's test of one parent length: percentages and plain numbers
+// below 1 in magnitude mean the children's plain numbers are fractions too.
+bool IsFractionLength(const TValue& v) noexcept {
+  return v.unitType == TUnitType::utPercent ||
+         (v.unitType == TUnitType::utNumber && std::abs(v.rawVal) < 1);
+}
+
+}  // namespace
+
+// ---- TBaseElement -------------------------------------------------------------
+
+TBaseElement::TBaseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : fParent(parent), fXmlEl(xmlEl) {
+  elRectWH.Init();
+  if (parent) {
+    fDrawData.strokeCap = parent->fDrawData.strokeCap;
+    fDrawData.strokeJoin = parent->fDrawData.strokeJoin;
+    fReader = parent->fReader;
+    fDepth = parent->fDepth + 1;
+  }
+}
+
+TBaseElement::~TBaseElement() = default;
+
+std::uint32_t TBaseElement::NameHashOf() const noexcept { return fXmlEl ? fXmlEl->hash : 0; }
+
+void TBaseElement::ApplyAttributes() {
+  if (!fXmlEl) return;
+  for (const TSvgAttrib& attrib : fXmlEl->attribs) ApplyAttribute(*this, attrib);
+}
+
+TBaseElement* TBaseElement::AddChild(const TSvgXmlEl* xmlChild) {
+  std::unique_ptr<TBaseElement> child = CreateKnownElement(xmlChild->hash, this, xmlChild);
+  if (!child) child = std::make_unique<TBaseElement>(this, xmlChild);
+  TBaseElement* result = child.get();
+  fChilds.push_back(std::move(child));
+  result->ApplyAttributes();
+  return result;
+}
+
+bool TBaseElement::ReadContent() {
+  if (!fXmlEl || fDepth >= kMaxModelDepth) return true;
+  for (const auto& xmlChild : fXmlEl->childs) {
+    if (xmlChild->hash == 0) continue;
+    TBaseElement* child = AddChild(xmlChild.get());
+    if (!xmlChild->childs.empty() && !child->ReadContent()) return false;
+  }
+  return true;
+}
+
+double TBaseElement::FractionLimit() const {
+  if (!fParent || !fParent->fParent) return 0;
+  const TValue& w = fParent->elRectWH.width;
+  if (w.IsValid()) return IsFractionLength(w) ? 1 : 0;
+  const TValue& h = fParent->elRectWH.height;
+  if (h.IsValid()) return IsFractionLength(h) ? 1 : 0;
+  return 0;
+}
+
+void TBaseElement::Draw(TRaster32& image, TDrawData drawData) { DrawChildren(image, drawData); }
+
+void TBaseElement::DrawChildren(TRaster32& image, const TDrawData& drawData) {
+  for (const auto& child : fChilds) {
+    if (child->fDrawData.visible) child->Draw(image, drawData);
+  }
+}
+
+TBaseElement* TBaseElement::FindReferencedElement(std::string_view ref) const {
+  if (ref.empty() || !fReader) return nullptr;
+  if (ref.size() >= 4 && SameTextAscii(ref.substr(0, 4), "url(")) {
+    ref = ref.substr(4, ref.size() - 5);
+  }
+  if (!ref.empty() && ref.front() == '#') ref.remove_prefix(1);
+  return fReader->IdList().FindElement(ref);
+}
+
+// ---- Element factory ------------------------------------------------------------
+
+std::unique_ptr<TBaseElement> CreateKnownElement(std::uint32_t hash, TBaseElement* parent,
+                                                 const TSvgXmlEl* xmlEl) {
+  using namespace names;
+  switch (hash) {
+    case kSvg: return Make<TSvgElement>(parent, xmlEl);
+    case kDefs: return Make<TDefsElement>(parent, xmlEl);
+    case kStyle: return Make<TStyleElement>(parent, xmlEl);
+    case kImage: return Make<TImageElement>(parent, xmlEl);
+    case kG: return Make<TGroupElement>(parent, xmlEl);
+    case kSwitch: return Make<TSwitchElement>(parent, xmlEl);
+    case kUse: return Make<TUseElement>(parent, xmlEl);
+    case kMask: return Make<TMaskElement>(parent, xmlEl);
+    case kSymbol: return Make<TSymbolElement>(parent, xmlEl);
+    case kPath: return Make<TPathElement>(parent, xmlEl);
+    case kPolygon:
+    case kPolyline: return Make<TPolyElement>(parent, xmlEl);
+    case kLine: return Make<TLineElement>(parent, xmlEl);
+    case kCircle: return Make<TCircleElement>(parent, xmlEl);
+    case kEllipse: return Make<TEllipseElement>(parent, xmlEl);
+    case kRect: return Make<TRectElement>(parent, xmlEl);
+    case kText: return Make<TTextElement>(parent, xmlEl);
+    case kTSpan: return Make<TTSpanElement>(parent, xmlEl);
+    case kTextPath: return Make<TTextPathElement>(parent, xmlEl);
+    case kMarker: return Make<TMarkerElement>(parent, xmlEl);
+    case kPattern: return Make<TPatternElement>(parent, xmlEl);
+    case kRadialGradient: return Make<TRadGradElement>(parent, xmlEl);
+    case kLinearGradient: return Make<TLinGradElement>(parent, xmlEl);
+    case kStop: return Make<TGradStopElement>(parent, xmlEl);
+    case kFilter: return Make<TFilterElement>(parent, xmlEl);
+    case kFeBlend: return Make<TFeBlendElement>(parent, xmlEl);
+    case kFeImage: return Make<TFeImageElement>(parent, xmlEl);
+    case kFeComposite: return Make<TFeCompositeElement>(parent, xmlEl);
+    case kFeColorMatrix: return Make<TFeColorMatrixElement>(parent, xmlEl);
+    case kFeComponentTransfer: return Make<TFeComponentTransferElement>(parent, xmlEl);
+    case kFeFuncR: return Make<TFeFuncRElement>(parent, xmlEl);
+    case kFeFuncG: return Make<TFeFuncGElement>(parent, xmlEl);
+    case kFeFuncB: return Make<TFeFuncBElement>(parent, xmlEl);
+    case kFeFuncA: return Make<TFeFuncAElement>(parent, xmlEl);
+    case kFeDiffuseLighting: return Make<TFeDefuseLightElement>(parent, xmlEl);
+    case kFeDropShadow: return Make<TFeDropShadowElement>(parent, xmlEl);
+    case kFeFlood: return Make<TFeFloodElement>(parent, xmlEl);
+    case kFeGaussianBlur: return Make<TFeGaussElement>(parent, xmlEl);
+    case kFeMerge: return Make<TFeMergeElement>(parent, xmlEl);
+    case kFeMergeNode: return Make<TFeMergeNodeElement>(parent, xmlEl);
+    case kFeOffset: return Make<TFeOffsetElement>(parent, xmlEl);
+    case kFePointLight: return Make<TFePointLightElement>(parent, xmlEl);
+    case kFeSpecularLighting: return Make<TFeSpecLightElement>(parent, xmlEl);
+    case kClipPath: return Make<TClipPathElement>(parent, xmlEl);
+    default: return nullptr;
+  }
+}
+
+// ---- Element classes: start values ------------------------------------------------
+
+TRectWH TSvgElement::GetViewbox() {
+  if (viewboxWH.Width <= 0 || viewboxWH.Height <= 0) {
+    viewboxWH.Width = elRectWH.width.GetValue(300, 0);
+    viewboxWH.Height = elRectWH.height.GetValue(150, 0);
+  }
+  return viewboxWH;
+}
+
+TDefsElement::TDefsElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TBaseElement(parent, xmlEl) {
+  fDrawData.visible = false;
+}
+
+TStyleElement::TStyleElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TBaseElement(parent, xmlEl) {
+  fDrawData.visible = false;
+}
+
+TImageElement::~TImageElement() = default;
+
+TShapeElement::TShapeElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TBaseElement(parent, xmlEl) {
+  fDrawData.visible = true;
+}
+
+TSymbolElement::TSymbolElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl) {
+  fDrawData.visible = false;
+}
+
+TPathElement::TPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl), fSvgPaths(std::make_unique<TSvgPath>()) {}
+
+TPathElement::~TPathElement() = default;
+
+TLineElement::TLineElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl), path(2, TPointD{0, 0}) {}
+
+TCircleElement::TCircleElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl) {
+  centerPt.Init();
+  radius.Init();
+}
+
+TEllipseElement::TEllipseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl) {
+  centerPt.Init();
+  radius.Init();
+}
+
+TRectElement::TRectElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl) {
+  radius.Init();
+  elRectWH.width.SetValue(100, TUnitType::utPercent);
+  elRectWH.height.SetValue(100, TUnitType::utPercent);
+}
+
+TTextElement::TTextElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl) {
+  offset.Init();
+  hasPaths = false;
+}
+
+TTSpanElement::TTSpanElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TTextElement(parent, xmlEl) {
+  fDrawData.fontInfo.decoration = TFontDecoration::fdUndefined;
+  fDrawData.fontInfo.baseShift = ZeroNumber();
+  currentPt = TPointD{ValueUnset, ValueUnset};
+}
+
+TSubtextElement::TSubtextElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl) {
+  hasPaths = true;
+  if (parent) {
+    fDrawData = parent->fDrawData;
+    fDrawData.matrix = engine::vector::IdentityMatrix;
+  }
+  if (xmlEl) text = xmlEl->text;
+}
+
+TMarkerElement::TMarkerElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl) {
+  fDrawData.visible = false;
+}
+
+TRadGradElement::TRadGradElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TGradientElement(parent, xmlEl) {
+  radius.Init();
+  F.Init();
+  C.Init();
+}
+
+TLinGradElement::TLinGradElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TGradientElement(parent, xmlEl) {
+  startPt.Init();
+  endPt.Init();
+}
+
+TPatternElement::TPatternElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TFillElement(parent, xmlEl),
+      ImgRenderer(std::make_unique<engine::vector::TImageRenderer>(
+          engine::vector::TTileFillStyle::tfsRepeat)) {
+  pattBoxWH.Width = ValueUnset;
+  pattBoxWH.Height = ValueUnset;
+  fDrawData.visible = false;
+}
+
+TPatternElement::~TPatternElement() = default;
+
+TGradStopElement::TGradStopElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TBaseElement(parent, xmlEl) {}
+
+TFilterElement::TFilterElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TBaseElement(parent, xmlEl) {
+  fDrawData.visible = false;
+}
+
+TFilterElement::~TFilterElement() = default;
+
+TFeImageElement::~TFeImageElement() = default;
+
+TFeCompositeElement::TFeCompositeElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TFeBaseElement(parent, xmlEl) {
+  fourKs.fill(ValueUnset);
+}
+
+TFeDropShadowElement::TFeDropShadowElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TFeBaseElement(parent, xmlEl) {
+  offset.X = ZeroNumber();
+  offset.Y = ZeroNumber();
+}
+
+TClipPathElement::TClipPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
+    : TShapeElement(parent, xmlEl) {
+  fDrawData.visible = false;
+}
+
+// ---- Text content -------------------------------------------------------------------
+
+bool TTextElement::ReadContent() {
+  if (!fXmlEl || Depth() >= kMaxModelDepth) return true;
+  for (const auto& xmlChild : fXmlEl->childs) {
+    if (xmlChild->IsTextChunk()) {
+      fChilds.push_back(std::make_unique<TSubtextElement>(this, xmlChild.get()));
+      continue;
+    }
+    std::unique_ptr<TBaseElement> child = CreateKnownElement(xmlChild->hash, this, xmlChild.get());
+    if (!child) continue;  // unknown names inside text are dropped with their content
+    TBaseElement* el = child.get();
+    fChilds.push_back(std::move(child));
+    el->ApplyAttributes();
+    if (!el->ReadContent()) return false;
+  }
+  return true;
+}
+
+// ---- Paint servers ------------------------------------------------------------------
+
+bool TFillElement::PrepareRenderer(engine::vector::TCustomRenderer&, const TDrawData&) {
+  // Gradient and pattern painting are not part of the engine yet: a paint
+  // server reference leaves the fill or stroke undrawn, as one that cannot paint.
+  return false;
+}
+
+void TGradientElement::Draw(TRaster32&, TDrawData) {}
+
+bool TGradientElement::ReadContent() {
+  if (!TFillElement::ReadContent()) return false;
+  for (const auto& child : fChilds) {
+    if (const auto* stop = dynamic_cast<const TGradStopElement*>(child.get())) {
+      AddColorStop(stop->color, stop->offset);
+    }
+  }
+  return true;
+}
+
+void TGradientElement::AddColorStop(TColor32 color, double offset) {
+  if (!stops.empty() && stops.back().offset > offset) offset = stops.back().offset;
+  stops.push_back({std::clamp(offset, 0.0, 1.0), color});
+}
+
+void TGradientElement::AssignTo(TGradientElement& other) const {
+  if (other.units == 0) other.units = units;
+  if (other.stops.empty()) other.stops = stops;
+  if (engine::vector::IsIdentity(other.fDrawData.matrix)) other.fDrawData.matrix = fDrawData.matrix;
+}
+
+void TRadGradElement::AssignTo(TGradientElement& other) const {
+  TGradientElement::AssignTo(other);
+  auto* rad = dynamic_cast<TRadGradElement*>(&other);
+  if (!rad) return;
+  if (!rad->radius.X.IsValid() && !rad->radius.Y.IsValid()) rad->radius = radius;
+  if (!rad->C.X.IsValid() && !rad->C.Y.IsValid()) rad->C = C;
+  if (!rad->F.X.IsValid() && !rad->F.Y.IsValid()) rad->F = F;
+}
+
+void TLinGradElement::AssignTo(TGradientElement& other) const {
+  TGradientElement::AssignTo(other);
+  auto* lin = dynamic_cast<TLinGradElement*>(&other);
+  if (!lin) return;
+  if (!lin->startPt.X.IsValid() && !lin->startPt.Y.IsValid()) lin->startPt = startPt;
+  if (!lin->endPt.X.IsValid() && !lin->endPt.Y.IsValid()) lin->endPt = endPt;
+}
+
+void TMaskElement::Draw(TRaster32&, TDrawData) {}
+
+}  // namespace engine::svg

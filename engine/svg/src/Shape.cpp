@@ -1,0 +1,420 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <engine/Error.h>
+#include <engine/svg/Elements.h>
+#include <engine/svg/SvgReader.h>
+#include <engine/vector/Matrix.h>
+#include <engine/vector/Rasterizer.h>
+#include <engine/vector/Renderers.h>
+#include <engine/vector/Stroke.h>
+
+#include "ElementNames.h"
+
+namespace engine::svg {
+
+namespace vec = engine::vector;
+
+namespace {
+
+constexpr const char* kErrInvalidMatrix = "Invalid matrix found when drawing element";
+// Shortest dash pattern (device pixels per repetition) that is drawn dashed.
+constexpr double kMinDashPatternLength = 0.1;
+
+bool IsFiniteMatrix(const TMatrixD& m) noexcept {
+  for (const auto& row : m.m) {
+    for (const double v : row) {
+      if (!std::isfinite(v)) return false;
+    }
+  }
+  return true;
+}
+
+// The solid colour of a fill or stroke. A given opacity replaces the colour's
+// alpha; without one the colour keeps the alpha it was written with
+// ("rgba(...)", "#rrggbbaa").
+TColor32 SolidColor(TColor32 color, double opacity) noexcept {
+  if (opacity == ValueUnset) return color;
+  return ColorWithOpacity(color, opacity);
+}
+
+TPathsD Transformed(TPathsD paths, const TMatrixD& m) {
+  vec::ApplyMatrix(m, paths);
+  return paths;
+}
+
+// The paint server `ref` names (gradient or pattern), or nullptr.
+TFillElement* PaintServer(const TBaseElement& el, std::string_view ref) {
+  return dynamic_cast<TFillElement*>(el.FindReferencedElement(ref));
+}
+
+// Clip paths, masks and filters are not painted yet: a reference to one
+// changes nothing, so the lookup finds none. The drawing steps that use them
+// stay in place for when they are.
+template <class T>
+T* FindEffect(const TBaseElement&, std::string_view) {
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- TShapeElement ---------------------------------------------------------------
+
+void TShapeElement::ClearPaths() noexcept {
+  drawPathsO.clear();
+  drawPathsC.clear();
+  drawPathsF.clear();
+}
+
+void TShapeElement::JoinFillPaths() {
+  drawPathsF = drawPathsO;
+  drawPathsF.insert(drawPathsF.end(), drawPathsC.begin(), drawPathsC.end());
+}
+
+TRectD TShapeElement::GetBounds() {
+  TRectD result{};
+  for (const auto& child : fChilds) {
+    if (auto* shape = dynamic_cast<TShapeElement*>(child.get())) {
+      result = vec::UnionRect(result, shape->GetBounds());
+    }
+  }
+  return result;
+}
+
+void TShapeElement::GetPaths(const TDrawData&) { ClearPaths(); }
+
+TPathsD TShapeElement::GetSimplePaths(const TDrawData&) { return {}; }
+
+void TShapeElement::Draw(TRaster32& image, TDrawData d) {
+  MergeDrawData(d, *this);
+  const bool doFill = d.fillOpacity != 0 && (d.fillColor != 0 || !d.fillEl.empty());
+  const bool doStroke = d.strokeOpacity != 0 &&
+                        (!d.strokeWidth.IsValid() || d.strokeWidth.rawVal > 0) &&
+                        (!d.strokeEl.empty() || (d.strokeColor != 0 && d.strokeColor != ColorUnset));
+  GetPaths(d);
+  if (!(doFill || doStroke) || !hasPaths) return;
+
+  d.bounds = vec::PathBoundsD(drawPathsF);
+  if (d.bounds.IsEmpty()) d.bounds = GetBounds();
+
+  auto* mask = FindEffect<TMaskElement>(*this, d.maskElRef);
+  auto* clip = FindEffect<TClipPathElement>(*this, d.clipElRef);
+  auto* filter = FindEffect<TFilterElement>(*this, d.filterElRef);
+
+  // A gradient or pattern cannot carry fill-opacity itself: it becomes the
+  // opacity of the layer.
+  if (!d.fillEl.empty() && d.fillOpacity > 0 && d.fillOpacity < 1) {
+    d.opacity = static_cast<std::int32_t>(std::nearbyint(d.fillOpacity * 255));
+  }
+
+  const bool useLayer = clip || mask || filter || d.opacity < 255;
+  TRaster32* target = &image;
+  TRect layerRec{};
+  TPathsD clipPaths;
+  if (useLayer) {
+    target = &fReader->GetTempImage();
+    TRectD r{};
+    if (clip) {
+      d.clipElRef.clear();
+      TDrawData clipData = d;
+      clip->GetPaths(clipData);
+      clipPaths = Transformed(clip->drawPathsF, clipData.matrix);
+      r = vec::PathBoundsD(clipPaths);
+    } else if (mask) {
+      d.maskElRef.clear();
+      mask->GetPaths(d);
+      r = vec::RectD(mask->maskRec);
+    } else {
+      r = d.bounds;
+      if (r.IsEmpty() && d.fontInfo.textLength > 0 && dynamic_cast<TSubtextElement*>(this) && fParent) {
+        const double px = fParent->elRectWH.left.IsValid() ? fParent->elRectWH.left.rawVal : 0;
+        const double py = fParent->elRectWH.top.IsValid() ? fParent->elRectWH.top.rawVal : 0;
+        r = TRectD{px, py, px + d.fontInfo.textLength, py - d.fontInfo.size};
+      }
+      if (doStroke && d.strokeWidth.IsValid()) {
+        const double sw = d.strokeWidth.HasFontUnits()
+                              ? d.strokeWidth.GetValue(d.fontInfo.size, FractionLimit())
+                              : d.strokeWidth.GetValueXY(r, FractionLimit());
+        r = vec::InflateRect(r, sw / 2, sw / 2);
+      }
+      if (filter) {
+        d.filterElRef.clear();
+        // The filter region is computed here once filters are painted.
+      }
+      vec::ApplyMatrix(d.matrix, r);
+    }
+    layerRec = vec::RectDToRect(r);
+    const TRect tb = target->Bounds();
+    layerRec.Left = std::max(layerRec.Left, tb.Left);
+    layerRec.Top = std::max(layerRec.Top, tb.Top);
+    layerRec.Right = std::min(layerRec.Right, tb.Right);
+    layerRec.Bottom = std::min(layerRec.Bottom, tb.Bottom);
+    if (layerRec.IsEmpty()) return;
+    if (target != &image) target->Clear(layerRec, 0);
+  }
+
+  if (d.matrix[2][2] != 1) throw engine::EEngineError(kErrInvalidMatrix);
+  // Non-finite transforms (from numbers like 1e999) have no picture.
+  if (!IsFiniteMatrix(d.matrix)) return;
+
+  if (doFill) DrawFilled(*target, d);
+  if (doStroke) {
+    if (!drawPathsC.empty()) DrawStroke(*target, d, true);
+    if (!drawPathsO.empty()) DrawStroke(*target, d, false);
+  }
+  if (d.opacity < 255) {
+    target->ReduceOpacity(static_cast<std::uint8_t>(std::clamp(d.opacity, 0, 255)), layerRec);
+  }
+  if (clip && !mask) {
+    vec::Rasterize(*target, clipPaths, layerRec, fReader->RendererCache().MaskRenderer(),
+                   TFillRule::frNonZero);
+  }
+  if (useLayer && target != &image) {
+    image.CopyBlend(*target, layerRec, layerRec, engine::raster::BlendOverLine);
+  }
+  // Markers are not painted yet: a marker reference changes nothing.
+}
+
+void TShapeElement::DrawFilled(TRaster32& image, const TDrawData& d) {
+  if (drawPathsF.empty()) return;
+  TColor32 fillColor = d.fillColor == ColorCurrent ? fReader->currentColor : d.fillColor;
+  const TFillRule rule = d.fillRule == TFillRule::frNegative ? TFillRule::frNonZero : d.fillRule;
+  const TPathsD paths = Transformed(drawPathsF, d.matrix);
+
+  if (d.fillEl.empty()) {
+    if (fillColor == ColorUnset) fillColor = 0xFF000000;
+    vec::FillPaths(image, paths, rule, SolidColor(fillColor, d.fillOpacity),
+                   &fReader->RendererCache());
+    return;
+  }
+  TFillElement* server = PaintServer(*this, d.fillEl);
+  if (!server) return;
+  if (dynamic_cast<TRadGradElement*>(server)) {
+    if (server->PrepareRenderer(fReader->RadGradRenderer(), d)) {
+      vec::FillPathsWith(image, paths, rule, &fReader->RadGradRenderer());
+    }
+  } else if (dynamic_cast<TLinGradElement*>(server)) {
+    if (server->PrepareRenderer(fReader->LinGradRenderer(), d)) {
+      vec::FillPathsWith(image, paths, rule, &fReader->LinGradRenderer());
+    }
+  } else if (auto* pattern = dynamic_cast<TPatternElement*>(server)) {
+    if (pattern->PrepareRenderer(*pattern->ImgRenderer, d)) {
+      const TRect pb = vec::PathBounds(paths);
+      pattern->ImgRenderer->SetOffset(vec::TPoint{pb.Left, pb.Top});
+      vec::FillPathsWith(image, paths, rule, pattern->ImgRenderer.get());
+    }
+  }
+}
+
+void TShapeElement::DrawStroke(TRaster32& image, const TDrawData& d, bool closed) {
+  const double scale = vec::AverageScaleOfMatrix(d.matrix);
+  const TJoinStyle join = fDrawData.strokeJoin;
+
+  double sw = 1;
+  if (d.strokeWidth.IsValid()) {
+    sw = d.strokeWidth.HasFontUnits() ? d.strokeWidth.GetValue(d.fontInfo.size, FractionLimit())
+                                      : d.strokeWidth.GetValueXY(fReader->userSpaceBounds, 0);
+  }
+  const double miterLimit = d.strokeMitLim;
+  const TColor32 strokeColor = d.strokeColor == ColorCurrent ? fReader->currentColor : d.strokeColor;
+  const TColor32 color = SolidColor(strokeColor, d.strokeOpacity);
+
+  // An odd dash list is repeated once to make it even. A pattern of no
+  // measurable length (all zero, or too fine to see at this scale, which
+  // would also cut a path into unbounded numbers of dashes) draws solid.
+  std::vector<double> dashes = d.dashArray;
+  if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), d.dashArray.begin(), d.dashArray.end());
+  double dashSum = 0;
+  for (const double dash : dashes) dashSum += std::max(dash, 0.0);
+  if (!dashes.empty() && !(dashSum * scale >= kMinDashPatternLength && std::isfinite(dashSum * scale))) {
+    dashes.clear();
+  }
+
+  TPathsD outline;
+  if (closed) {
+    if (!dashes.empty()) {
+      // The geometry is still untransformed: dashes in user units.
+      const TEndCap endStyle = join == TJoinStyle::jsRound ? TEndCap::ecRound : TEndCap::ecButt;
+      for (double& dash : dashes) {
+        if (!(dash > 0)) dash = 1;  // zero-length entries would never advance
+      }
+      double phase = d.dashOffset;
+      TPathsD pieces;
+      for (const TPathD& path : drawPathsC) {
+        TPathsD more = vec::DashPath(path, true, dashes, &phase);
+        pieces.insert(pieces.end(), std::make_move_iterator(more.begin()),
+                      std::make_move_iterator(more.end()));
+      }
+      outline = vec::OutlinePaths(pieces, sw, join, endStyle, miterLimit, scale);
+    } else {
+      outline = vec::OutlinePaths(drawPathsC, sw, join, TEndCap::ecPolygon, miterLimit, scale);
+    }
+  } else {
+    const TEndCap endStyle =
+        fDrawData.strokeCap == TEndCap::ecPolygon ? TEndCap::ecButt : fDrawData.strokeCap;
+    if (!dashes.empty()) {
+      for (double& dash : dashes) dash *= scale;
+      // Dashes, offset and width all measured on the transformed paths.
+      double phase = d.dashOffset * scale;
+      vec::StrokeDashedPaths(image, Transformed(drawPathsO, d.matrix), dashes,
+                             &fReader->RendererCache(), TJoinStyle::jsAuto, endStyle, color,
+                             sw * scale, phase);
+      return;
+    }
+    outline = vec::OutlinePaths(drawPathsO, sw, join, endStyle, miterLimit, scale);
+  }
+  vec::ApplyMatrix(d.matrix, outline);
+
+  if (!d.strokeEl.empty()) {
+    TFillElement* server = PaintServer(*this, d.strokeEl);
+    if (!server) return;
+    if (dynamic_cast<TRadGradElement*>(server)) {
+      server->PrepareRenderer(fReader->RadGradRenderer(), d);
+      vec::FillPathsWith(image, outline, TFillRule::frNonZero, &fReader->RadGradRenderer());
+    } else if (dynamic_cast<TLinGradElement*>(server)) {
+      server->PrepareRenderer(fReader->LinGradRenderer(), d);
+      vec::FillPathsWith(image, outline, TFillRule::frNonZero, &fReader->LinGradRenderer());
+    } else if (auto* pattern = dynamic_cast<TPatternElement*>(server)) {
+      pattern->PrepareRenderer(*pattern->ImgRenderer, d);
+      vec::StrokePaths(image, outline, scale, pattern->ImgRenderer.get(), join, TEndCap::ecPolygon, 1);
+      vec::FillPathsWith(image, outline, TFillRule::frNonZero, pattern->ImgRenderer.get());
+    }
+    return;
+  }
+  vec::FillPaths(image, outline, TFillRule::frNonZero, color, &fReader->RendererCache());
+}
+
+// ---- g and switch -------------------------------------------------------------------
+
+void TGroupElement::Draw(TRaster32& image, TDrawData d) {
+  if (fChilds.empty()) return;
+  MergeDrawData(d, *this);
+  if (d.fillRule == TFillRule::frNegative) d.fillRule = TFillRule::frNonZero;
+  auto* mask = FindEffect<TMaskElement>(*this, d.maskElRef);
+  auto* clip = FindEffect<TClipPathElement>(*this, d.clipElRef);
+  if (clip || mask) return;  // group clipping and masking are painted by their own stage
+  DrawChildren(image, d);
+}
+
+void TSwitchElement::Draw(TRaster32& image, TDrawData drawData) {
+  for (const auto& child : fChilds) {
+    if (dynamic_cast<TShapeElement*>(child.get()) && child->fDrawData.visible) {
+      child->Draw(image, std::move(drawData));
+      return;
+    }
+  }
+}
+
+// ---- Geometry --------------------------------------------------------------------------
+
+TRectD TPathElement::GetBounds() {
+  TRectD result{};
+  for (int i = 0; i < fSvgPaths->Count(); ++i) {
+    result = vec::UnionRect(result, fSvgPaths->Path(i)->GetBounds());
+  }
+  return result;
+}
+
+void TPathElement::GetPaths(const TDrawData& d) {
+  ClearPaths();
+  const double scale = vec::AverageScaleOfMatrix(d.matrix);
+  for (int i = 0; i < fSvgPaths->Count(); ++i) {
+    TSvgSubPath* sub = fSvgPaths->Path(i);
+    TPathD flat = sub->GetFlattenedPath(scale);
+    if (flat.empty()) continue;
+    (sub->isClosed ? drawPathsC : drawPathsO).push_back(std::move(flat));
+  }
+  JoinFillPaths();
+}
+
+TPathsD TPathElement::GetSimplePaths(const TDrawData&) {
+  TPathsD result;
+  for (int i = 0; i < fSvgPaths->Count(); ++i) result.push_back(fSvgPaths->Path(i)->GetSimplePath());
+  return result;
+}
+
+TRectD TPolyElement::GetBounds() { return vec::PathBoundsD(path); }
+
+void TPolyElement::GetPaths(const TDrawData&) {
+  if (!drawPathsF.empty() || path.empty()) return;
+  (NameHashOf() == names::kPolygon ? drawPathsC : drawPathsO).push_back(path);
+  JoinFillPaths();
+}
+
+TPathsD TPolyElement::GetSimplePaths(const TDrawData&) { return {path}; }
+
+TRectD TLineElement::GetBounds() { return vec::PathBoundsD(path); }
+
+void TLineElement::GetPaths(const TDrawData&) {
+  if (!drawPathsF.empty()) return;
+  drawPathsO.push_back(path);
+  JoinFillPaths();
+}
+
+TPathsD TLineElement::GetSimplePaths(const TDrawData&) { return {path}; }
+
+TRectD TCircleElement::GetBounds() {
+  const double r = radius.GetValue(1, FractionLimit());
+  const TPointD c = centerPt.GetPoint(1.0, FractionLimit());
+  return TRectD{c.X - r, c.Y - r, c.X + r, c.Y + r};
+}
+
+void TCircleElement::GetPaths(const TDrawData& d) {
+  ClearPaths();
+  if (!radius.IsValid()) return;
+  const double r = radius.GetValueXY(d.bounds, FractionLimit());
+  const TPointD c = centerPt.GetPoint(d.bounds, FractionLimit());
+  TPathD ellipse = vec::EllipsePath(TRectD{c.X - r, c.Y - r, c.X + r, c.Y + r},
+                                    vec::AverageScaleOfMatrix(d.matrix));
+  if (!ellipse.empty()) drawPathsC.push_back(std::move(ellipse));
+  JoinFillPaths();
+}
+
+TRectD TEllipseElement::GetBounds() {
+  const TPointD r = radius.GetPoint(1.0, FractionLimit());
+  const TPointD c = centerPt.GetPoint(1.0, FractionLimit());
+  return TRectD{c.X - r.X, c.Y - r.Y, c.X + r.X, c.Y + r.Y};
+}
+
+void TEllipseElement::GetPaths(const TDrawData& d) {
+  ClearPaths();
+  const TPointD r = radius.GetPoint(d.bounds, FractionLimit());
+  const TPointD c = centerPt.GetPoint(d.bounds, FractionLimit());
+  TPathD ellipse = vec::EllipsePath(TRectD{c.X - r.X, c.Y - r.Y, c.X + r.X, c.Y + r.Y},
+                                    vec::AverageScaleOfMatrix(d.matrix));
+  if (!ellipse.empty()) drawPathsC.push_back(std::move(ellipse));
+  JoinFillPaths();
+}
+
+TRectD TRectElement::ResolvedRect(const TDrawData& d) const {
+  if (elRectWH.width.HasFontUnits()) return elRectWH.GetRectD(d.fontInfo.size, FractionLimit());
+  return elRectWH.GetRectD(d.bounds, FractionLimit());
+}
+
+TRectD TRectElement::GetBounds() { return fRect; }
+
+void TRectElement::GetPaths(const TDrawData& d) {
+  if (!drawPathsF.empty()) return;
+  fRect = ResolvedRect(d);
+  if (fRect.IsEmpty()) return;
+  const TPointD rad = radius.GetPoint(fRect, FractionLimit());
+  double rx = rad.X;
+  double ry = rad.Y;
+  if (rx <= 0 && ry <= 0) {
+    drawPathsC.push_back(vec::RectanglePath(fRect));
+  } else {
+    if (rx <= 0) rx = ry;
+    if (ry <= 0) ry = rx;
+    drawPathsC.push_back(vec::RoundedRectPath(fRect, TPointD{rx, ry}));
+  }
+  JoinFillPaths();
+}
+
+TPathsD TRectElement::GetSimplePaths(const TDrawData& d) {
+  if (fRect.IsEmpty()) fRect = ResolvedRect(d);
+  if (fRect.IsEmpty()) return {};
+  return {vec::RectanglePath(fRect)};
+}
+
+}  // namespace engine::svg

@@ -1,0 +1,234 @@
+#include <engine/svg/SvgReader.h>
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+
+#include <engine/svg/Elements.h>
+#include <engine/svg/NameHash.h>
+#include <engine/svg/XmlParser.h>
+#include <engine/vector/Matrix.h>
+#include <engine/vector/Renderers.h>
+
+namespace engine::svg {
+
+namespace {
+
+constexpr std::uint32_t kHashSvg = NameHash("svg");
+
+// Ids with bytes above 127 compare byte-exact beyond ASCII case folding:
+// there is no locale-independent case folding for them to rely on.
+bool SameId(std::string_view a, std::string_view b) noexcept { return SameTextAscii(a, b); }
+
+// Output sides: rounded, and kept within int range so that a side beyond the
+// image size limit still reaches SetSize (which reports it).
+int RoundSide(double side) noexcept {
+  const double r = std::nearbyint(side);
+  if (!(r > 0)) return 0;
+  return r > 2.0 * engine::raster::kMaxImageSide ? 2 * engine::raster::kMaxImageSide
+                                                 : static_cast<int>(r);
+}
+
+}  // namespace
+
+// ---- TSvgIdNameHashMap ---------------------------------------------------------
+
+std::int32_t TSvgIdNameHashMap::Find(std::string_view idName, std::uint32_t hash) const {
+  if (FBuckets.empty()) return -1;
+  std::int32_t i = FBuckets[(hash & 0x7FFFFFFFu) % static_cast<std::uint32_t>(FMod)];
+  while (i >= 0) {
+    const TSvgIdNameHashMapItem& item = FItems[i];
+    if (item.Hash == hash && SameId(item.Name, idName)) return i;
+    i = item.Next;
+  }
+  return -1;
+}
+
+void TSvgIdNameHashMap::Grow() {
+  const std::int32_t capacity = static_cast<std::int32_t>(FItems.size());
+  const std::int32_t newCapacity = capacity > 4 ? capacity * 2 : 5;
+  FItems.resize(newCapacity);
+  FMod = newCapacity % 2 == 0 ? newCapacity + 1 : newCapacity;
+  FBuckets.assign(FMod, -1);
+  for (std::int32_t i = 0; i < FCount; ++i) {
+    TSvgIdNameHashMapItem& item = FItems[i];
+    const std::uint32_t b = (item.Hash & 0x7FFFFFFFu) % static_cast<std::uint32_t>(FMod);
+    item.Next = FBuckets[b];
+    FBuckets[b] = i;
+  }
+}
+
+void TSvgIdNameHashMap::AddOrIgnore(std::string_view idName, TBaseElement* element) {
+  const std::uint32_t hash = NameHash(idName);
+  if (Find(idName, hash) >= 0) return;
+  if (FCount == static_cast<std::int32_t>(FItems.size())) Grow();
+  TSvgIdNameHashMapItem& item = FItems[FCount];
+  item.Hash = hash;
+  item.Name = std::string(idName);
+  item.Element = element;
+  const std::uint32_t b = (hash & 0x7FFFFFFFu) % static_cast<std::uint32_t>(FMod);
+  item.Next = FBuckets[b];
+  FBuckets[b] = FCount;
+  ++FCount;
+}
+
+TBaseElement* TSvgIdNameHashMap::FindElement(std::string_view idName) const {
+  if (FCount == 0) return nullptr;
+  const std::int32_t i = Find(idName, NameHash(idName));
+  return i >= 0 ? FItems[i].Element : nullptr;
+}
+
+void TSvgIdNameHashMap::Clear() noexcept {
+  FCount = 0;
+  FMod = 0;
+  FItems.clear();
+  FBuckets.clear();
+}
+
+// ---- TSvgReader -------------------------------------------------------------------
+
+TSvgReader::TSvgReader()
+    : fSvgParser(std::make_unique<TSvgParser>()),
+      fIdList(std::make_unique<TSvgIdNameHashMap>()),
+      fLinGradRenderer(std::make_unique<engine::vector::TLinearGradientRenderer>()),
+      fRadGradRenderer(std::make_unique<engine::vector::TSvgRadialGradientRenderer>()),
+      fCustomRendererCache(std::make_unique<engine::vector::TCustomRendererCache>()) {}
+
+TSvgReader::~TSvgReader() { Clear(); }
+
+void TSvgReader::Clear() {
+  // The tree points into the parser's XML tree: it goes first.
+  std::unique_ptr<TSvgElement> root = std::move(fRootElement);
+  root.reset();
+  fSvgParser->Clear();
+  fIdList->Clear();
+  fLinGradRenderer->Clear();
+  fRadGradRenderer->Clear();
+  currentColor = 0xFF000000;
+  userSpaceBounds = TRectD{};
+  fSimpleDrawList.clear();
+}
+
+bool TSvgReader::LoadTree() {
+  const TSvgXmlEl* xmlRoot = fSvgParser->svgTree.get();
+  if (!xmlRoot || xmlRoot->hash != kHashSvg) return false;
+  fRootElement = std::make_unique<TSvgElement>(nullptr, xmlRoot);
+  fRootElement->fReader = this;
+  fRootElement->ApplyAttributes();
+  return fRootElement->ReadContent();
+}
+
+bool TSvgReader::LoadFromFile(const std::string& filename) {
+  Clear();
+  if (!fSvgParser->LoadFromFile(filename)) return false;
+  return LoadTree();
+}
+
+bool TSvgReader::LoadFromStream(std::istream& stream) {
+  Clear();
+  if (!fSvgParser->LoadFromStream(stream)) return false;
+  return LoadTree();
+}
+
+bool TSvgReader::LoadFromString(std::string_view utf8Text) {
+  Clear();
+  if (!fSvgParser->LoadFromBuffer(utf8Text)) return false;
+  return LoadTree();
+}
+
+bool TSvgReader::LoadFromString(std::u16string_view text) {
+  Clear();
+  if (!fSvgParser->LoadFromString(text)) return false;
+  return LoadTree();
+}
+
+TBaseElement* TSvgReader::FindElement(std::string_view idName) const {
+  if (!fRootElement) return nullptr;
+  // Explicit stack: pre-order, children in document order.
+  std::vector<TBaseElement*> stack{fRootElement.get()};
+  while (!stack.empty()) {
+    TBaseElement* el = stack.back();
+    stack.pop_back();
+    if (SameId(el->fId, idName)) return el;
+    for (auto it = el->fChilds.rbegin(); it != el->fChilds.rend(); ++it) stack.push_back(it->get());
+  }
+  return nullptr;
+}
+
+void TSvgReader::SetOverrideFillColor(TColor32 color) {
+  if (!fRootElement || color == 0) return;
+  fRootElement->fDrawData.fillColor = color;
+}
+
+void TSvgReader::SetOverrideStrokeColor(TColor32 color) {
+  if (!fRootElement || color == 0) return;
+  if (fRootElement->fDrawData.strokeColor == ColorUnset) return;
+  fRootElement->fDrawData.strokeColor = color;
+}
+
+void TSvgReader::SetBlurQuality(int quality) noexcept { fBlurQuality = std::clamp(quality, 0, 2); }
+
+TRaster32& TSvgReader::GetTempImage() {
+  if (!fTempImage) {
+    fTempImage = std::make_unique<TRaster32>(fTempImageWidth, fTempImageHeight);
+    fTempImage->BlockNotify();
+  }
+  return *fTempImage;
+}
+
+void TSvgReader::DrawImage(TRaster32* img, bool scaleToImage) {
+  if (img) DrawImage(*img, scaleToImage);
+}
+
+void TSvgReader::DrawImage(TRaster32& img, bool scaleToImage) {
+  using engine::vector::AppendScale;
+  using engine::vector::AppendTranslation;
+  if (!fRootElement) return;
+  const TRectWH vb = fRootElement->GetViewbox();
+  if (vb.IsEmpty() || !std::isfinite(vb.Width) || !std::isfinite(vb.Height) ||
+      !std::isfinite(vb.Left) || !std::isfinite(vb.Top)) {
+    return;
+  }
+  fBackgndImage = &img;
+
+  TDrawData di = fRootElement->fDrawData;
+  if (di.currentColor == ColorUnset) di.currentColor = currentColor;
+  AppendTranslation(di.matrix, -vb.Left, -vb.Top);
+  di.bounds = engine::vector::RectD(vb);
+  userSpaceBounds = di.bounds;
+
+  if (!scaleToImage || img.IsEmpty()) {
+    img.SetSize(RoundSide(vb.Width), RoundSide(vb.Height));
+  } else {
+    double sx = img.Width() / vb.Width;
+    double sy = img.Height() / vb.Height;
+    if (fUsePropScale) sx = sy = std::min(sx, sy);
+    if (std::abs(sx - 1) < 0.00001) sx = 1;
+    if (std::abs(sy - 1) < 0.00001) sy = 1;
+    AppendScale(di.matrix, sx, sy);
+    img.SetSize(RoundSide(vb.Width * sx), RoundSide(vb.Height * sy));
+  }
+  if (fBkgndColor != 0) img.Clear(fBkgndColor);
+
+  img.BeginUpdate();
+  fTempImageWidth = img.Width();
+  fTempImageHeight = img.Height();
+  // The scratch layer lives for this one drawing, whatever happens in it.
+  try {
+    fRootElement->Draw(img, std::move(di));
+  } catch (...) {
+    EndDrawing(img);
+    throw;
+  }
+  EndDrawing(img);
+}
+
+void TSvgReader::EndDrawing(TRaster32& img) {
+  fTempImageWidth = 0;
+  fTempImageHeight = 0;
+  fTempImage.reset();
+  fBackgndImage = nullptr;
+  img.EndUpdate();
+}
+
+}  // namespace engine::svg

@@ -234,6 +234,8 @@ TPathD FlattenQuadSplineList(const TPointList& pts, double tolerance) {
   const double tol = EffectiveTolerance(tolerance);
   result.reserve(n * 8);
   result.push_back(pts[0]);
+  // Segments subdivide as FlattenQuadBezier does, including its shortcut for
+  // a control point on an end point (a straight segment).
   TPointD b = pts[1];
   TPointD c = pts[2];
   QuadPoints(result, pts[0], b, c, tol);
@@ -800,7 +802,13 @@ TPointD PointOnEllipse(const TRectD& rect, double angle) noexcept {
 
 double EllipseParamAngle(const TRectD& rect, const TPointD& pt) noexcept {
   const TPointD c = rect.MidPoint();
-  return std::atan2((pt.Y - c.Y) * rect.Width() / rect.Height(), pt.X - c.X);
+  const double dx = pt.X - c.X;
+  const double dy = pt.Y - c.Y;
+  // atan2(dy * w / h, dx), with its limits where that is 0 / 0 or y / 0 (a
+  // flat ellipse), so that degenerate ellipses give no NaN.
+  if (dy == 0) return std::atan2(dy, dx);
+  if (rect.Height() == 0) return dy > 0 ? kPi / 2 : -kPi / 2;
+  return std::atan2(dy * rect.Width() / rect.Height(), dx);
 }
 
 double RotatedEllipseParamAngle(const TRectD& rect, const TPointD& pt, double rotation) noexcept {

@@ -402,6 +402,13 @@ TEST(Shapes, EllipseUtilities) {
   EXPECT_NEAR(closest.Y, onRotated.Y, 1e-9);
   EXPECT_NEAR(RotatedEllipseParamAngle(rect, onRotated, 0.5), 1.2, 1e-12);
   EXPECT_EQ(RotatedEllipseParamAngle({0, 0, 0, 0}, {1, 1}, 0.5), 0);
+
+  // A flat ellipse (zero height) still gives finite points.
+  const TRectD flat{0, 5, 10, 5};
+  for (const TPointD pt : {TPointD{2, 5}, TPointD{2, 7}, TPointD{5, 5}}) {
+    const TPointD p = ClosestPointOnRotatedEllipse(flat, pt, 0.3);
+    EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << pt.X << "," << pt.Y;
+  }
 }
 
 // ---- Curves ----------------------------------------------------------------------

@@ -4,15 +4,13 @@
 
 namespace engine::raster {
 
-void ResampleInto(const TRaster32& img, TRaster32& target, int newWidth, int newHeight) {
-  TArrayOfColor32 pixels(std::size_t(newWidth) * std::size_t(newHeight));
-  for (int j = 0; j < newHeight; ++j)
-    for (int i = 0; i < newWidth; ++i)
-      pixels[std::size_t(j) * newWidth + i] =
-          img.GetPixel(int(std::int64_t(i) * img.Width() / newWidth), int(std::int64_t(j) * img.Height() / newHeight));
-  target.AssignPixelArray(std::move(pixels), newWidth, newHeight);
+// The byte tables are built by the compiler; the registries are filled here once.
+void InitRasterCore() {
+  static bool initialized = false;
+  if (initialized) return;
+  initialized = true;
+  RegisterResamplers();
+  RegisterBmpFormat();
 }
-
-void InitRasterCore() {}
 
 }  // namespace engine::raster

@@ -14,4 +14,8 @@ TRect IntersectRects(const TRect& a, const TRect& b) noexcept;
 // through target's resampler. target's notifications are the caller's business.
 void ResampleInto(const TRaster32& img, TRaster32& target, int newWidth, int newHeight);
 
+// Start-up registrations (InitRasterCore).
+void RegisterResamplers();
+void RegisterBmpFormat();
+
 }  // namespace engine::raster

@@ -92,6 +92,12 @@ void TRaster32SVG::LoadDocument(std::string_view bytes) {
 void TRaster32SVG::UpdateSize() {
   engine::svg::TSvgElement* root = fSvgReader->RootElement();
   if (!root) return;
+  // A root without viewBox and without width or height is 300 x 150: the missing
+  // side counts as 100 % of the default size, so the reader draws it too.
+  if (root->viewboxWH.IsEmpty()) {
+    if (!root->elRectWH.width.IsValid()) root->elRectWH.width.SetValue(100, engine::svg::TUnitType::utPercent);
+    if (!root->elRectWH.height.IsValid()) root->elRectWH.height.SetValue(100, engine::svg::TUnitType::utPercent);
+  }
   const engine::vector::TRectWH viewbox = root->GetViewbox();
   FWidth = static_cast<float>(viewbox.Width);
   FHeight = static_cast<float>(viewbox.Height);

@@ -1,0 +1,307 @@
+#include <engine/svg/Values.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include <engine/svg/NameHash.h>
+
+namespace engine::svg {
+
+namespace {
+
+// 10^0 .. 10^18 and 10^0 .. 10^-18: numbers are scaled by one lookup.
+constexpr std::array<double, 19> kPowersOf10 = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+constexpr std::array<double, 19> kNegPowersOf10 = {
+    1e-0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9,
+    1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
+
+// An exponent beyond this already gives 0 or infinity; capping it keeps the
+// accumulation free of integer overflow.
+constexpr int kMaxExponent = 100000;
+
+constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+double PowerOf10(int n) noexcept {
+  if (n >= 0) return n < 19 ? kPowersOf10[n] : std::pow(10.0, n);
+  return -n < 19 ? kNegPowersOf10[-n] : std::pow(10.0, n);
+}
+
+// Digits accumulated exactly: 9 in 32 bits, 18 in all in 64 bits, the rest in
+// floating point. Returns the value; digitCount receives the number of digits.
+double ReadDigits(const char*& c, const char* end, int& digitCount) noexcept {
+  int count = 0;
+  std::uint32_t small = 0;
+  while (c < end && IsDigit(*c) && count < 9) {
+    small = small * 10 + static_cast<std::uint32_t>(*c - '0');
+    ++c;
+    ++count;
+  }
+  if (c >= end || !IsDigit(*c)) {
+    digitCount = count;
+    return static_cast<double>(small);
+  }
+  std::uint64_t big = small;
+  while (c < end && IsDigit(*c) && count < 18) {
+    big = big * 10 + static_cast<std::uint64_t>(*c - '0');
+    ++c;
+    ++count;
+  }
+  double value = static_cast<double>(big);
+  while (c < end && IsDigit(*c)) {
+    value = value * 10 + (*c - '0');
+    ++c;
+    ++count;
+  }
+  digitCount = count;
+  return value;
+}
+
+// Unit suffix directly after a number: lower case only, except "rad".
+TUnitType ReadUnit(const char*& c, const char* end) noexcept {
+  if (c >= end) return TUnitType::utNumber;
+  if (*c == '%') {
+    ++c;
+    return TUnitType::utPercent;
+  }
+  const std::ptrdiff_t left = end - c;
+  if (left >= 3 && LowerAscii(c[0]) == 'r' && LowerAscii(c[1]) == 'a' &&
+      LowerAscii(c[2]) == 'd') {
+    c += 3;
+    return TUnitType::utRadian;
+  }
+  if (left >= 3 && c[0] == 'd' && c[1] == 'e' && c[2] == 'g') {
+    c += 3;
+    return TUnitType::utDegree;
+  }
+  if (left < 2) return TUnitType::utNumber;
+  TUnitType unit = TUnitType::utNumber;
+  switch (c[0]) {
+    case 'c': if (c[1] == 'm') unit = TUnitType::utCm; break;
+    case 'e':
+      if (c[1] == 'm') unit = TUnitType::utEm;
+      else if (c[1] == 'x') unit = TUnitType::utEx;
+      break;
+    case 'i': if (c[1] == 'n') unit = TUnitType::utInch; break;
+    case 'm': if (c[1] == 'm') unit = TUnitType::utMm; break;
+    case 'p':
+      if (c[1] == 'c') unit = TUnitType::utPica;
+      else if (c[1] == 't') unit = TUnitType::utPt;
+      else if (c[1] == 'x') unit = TUnitType::utPixel;
+      break;
+    default: break;
+  }
+  if (unit != TUnitType::utNumber) c += 2;
+  return unit;
+}
+
+}  // namespace
+
+double ConvertUnit(double value, TUnitType unit, double relSize) noexcept {
+  switch (unit) {
+    case TUnitType::utPercent: return value * 0.01 * relSize;
+    case TUnitType::utEm: return relSize > 0 ? value * relSize : value * 16;
+    case TUnitType::utEx: return relSize > 0 ? value * relSize * 0.5 : value * 8;
+    case TUnitType::utCm: return value * 96 / 2.54;
+    case TUnitType::utMm: return value * 96 / 25.4;
+    case TUnitType::utInch: return value * 96;
+    case TUnitType::utPt: return value * 4 / 3;
+    case TUnitType::utPica: return value * 16;
+    case TUnitType::utRadian: return value * 180 / std::numbers::pi;
+    case TUnitType::utUnknown:
+    case TUnitType::utNumber:
+    case TUnitType::utPixel:
+    case TUnitType::utDegree: break;
+  }
+  return value;
+}
+
+// ---- TValue --------------------------------------------------------------------
+
+bool TValue::IsValid() const noexcept {
+  return unitType != TUnitType::utUnknown && rawVal != ValueUnset && !std::isnan(rawVal);
+}
+
+bool TValue::IsRelativeValue(double assumeRelValBelow) const noexcept {
+  return unitType == TUnitType::utNumber && std::fabs(rawVal) <= assumeRelValBelow;
+}
+
+double TValue::GetValue(double relSize, double assumeRelValBelow) const noexcept {
+  if (!IsValid() || rawVal == 0) return 0;
+  if (IsRelativeValue(assumeRelValBelow)) return rawVal * relSize;
+  return ConvertUnit(rawVal, unitType, relSize);
+}
+
+double TValue::GetValueXY(const TRectD& relSize, double assumeRelValBelow) const noexcept {
+  const double ref = std::hypot(relSize.Width(), relSize.Height()) / 1.4142135623731;
+  return GetValue(ref, assumeRelValBelow);
+}
+
+TPointD TValuePt::GetPoint(double relSize, double assumeRelValBelow) const noexcept {
+  return {X.GetValue(relSize, assumeRelValBelow), Y.GetValue(relSize, assumeRelValBelow)};
+}
+
+TPointD TValuePt::GetPoint(const TRectD& relSize, double assumeRelValBelow) const noexcept {
+  return {X.GetValue(relSize.Width(), assumeRelValBelow),
+          Y.GetValue(relSize.Height(), assumeRelValBelow)};
+}
+
+TRectWH TValueRecWH::GetRectWH(const TRectD& relSize, double assumeRelValBelow) const noexcept {
+  const double w = relSize.Width();
+  const double h = relSize.Height();
+  TRectWH result;
+  result.Left = left.IsValid() ? left.GetValue(w, assumeRelValBelow) : 0;
+  result.Top = top.IsValid() ? top.GetValue(h, assumeRelValBelow) : 0;
+  result.Width = width.GetValue(w, assumeRelValBelow);
+  result.Height = height.GetValue(h, assumeRelValBelow);
+  return result;
+}
+
+TRectD TValueRecWH::GetRectD(const TRectD& relSize, double assumeRelValBelow) const noexcept {
+  const TRectWH r = GetRectWH(relSize, assumeRelValBelow);
+  return {r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
+}
+
+TRectD TValueRecWH::GetRectD(double relSize, double assumeRelValBelow) const noexcept {
+  const double l = left.IsValid() ? left.GetValue(relSize, assumeRelValBelow) : 0;
+  const double t = top.IsValid() ? top.GetValue(relSize, assumeRelValBelow) : 0;
+  return {l, t, l + width.GetValue(relSize, assumeRelValBelow),
+          t + height.GetValue(relSize, assumeRelValBelow)};
+}
+
+// ---- Numbers ---------------------------------------------------------------------
+
+bool ReadNumberWithUnit(const char*& cursor, const char* end, bool allowComma, double& val,
+                        TUnitType& unitType) noexcept {
+  const char* c = cursor;
+  SkipBlanks(c, end);
+  if (allowComma && c < end && *c == ',') {
+    ++c;
+    SkipBlanks(c, end);
+  }
+  if (c >= end) return false;
+
+  const bool isNeg = *c == '-';
+  if (isNeg) ++c;
+  const char* const digitsStart = c;
+
+  // Integer part; leading zeros add nothing.
+  while (c < end && *c == '0') ++c;
+  int count = 0;
+  double value = ReadDigits(c, end, count);
+
+  // Fraction: its digits as an integer times 10^-n.
+  if (c < end && *c == '.') {
+    ++c;
+    const char* const fracStart = c;
+    const double fraction = ReadDigits(c, end, count);
+    if (c > fracStart) value += fraction * PowerOf10(-static_cast<int>(c - fracStart));
+  }
+
+  // Exponent: only when a '-' or a digit follows the 'e' ("2e+3" stops at 'e').
+  if (c + 1 < end && (*c == 'e' || *c == 'E') && (c[1] == '-' || IsDigit(c[1]))) {
+    ++c;
+    const bool expIsNeg = *c == '-';
+    if (expIsNeg) ++c;
+    int exponent = 0;
+    while (c < end && IsDigit(*c)) {
+      if (exponent < kMaxExponent) exponent = exponent * 10 + (*c - '0');
+      ++c;
+    }
+    if (value != 0) value *= PowerOf10(expIsNeg ? -exponent : exponent);
+  }
+
+  if (c == digitsStart) return false;
+  unitType = ReadUnit(c, end);
+  val = isNeg ? -value : value;
+  cursor = c;
+  return true;
+}
+
+bool ReadNumberWithUnit(const char*& cursor, const char* end, bool allowComma,
+                        TValue& value) noexcept {
+  double v = 0;
+  TUnitType unit = TUnitType::utNumber;
+  if (!ReadNumberWithUnit(cursor, end, allowComma, v, unit)) return false;
+  value.SetValue(v, unit);
+  return true;
+}
+
+bool ReadNumber(const char*& cursor, const char* end, bool allowComma, double& val) noexcept {
+  TValue value;
+  if (!ReadNumberWithUnit(cursor, end, allowComma, value)) {
+    val = 0;
+    return false;
+  }
+  val = value.GetValue(1, 1);
+  return true;
+}
+
+bool NumberFollows(const char*& cursor, const char* end, bool allowComma) noexcept {
+  SkipBlanks(cursor, end);
+  if (allowComma && cursor < end && *cursor == ',') {
+    ++cursor;
+    SkipBlanks(cursor, end);
+  }
+  const char* c = cursor;
+  if (c < end && *c == '-') ++c;
+  if (c < end && *c == '.') ++c;
+  return c < end && IsDigit(*c);
+}
+
+// ---- References and binary data -------------------------------------------------------
+
+std::string ReadUrlRef(std::string_view text) {
+  if (text.size() >= 4 && SameTextAscii(text.substr(0, 4), "url(")) text.remove_prefix(4);
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  const std::size_t close = text.find(')');
+  return std::string(text.substr(0, close));
+}
+
+namespace {
+
+// Base64 alphabet value of every byte; 0xFF outside it.
+constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(0xFF);
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    table[static_cast<std::uint8_t>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}();
+
+}  // namespace
+
+bool Base64Decode(const char* text, std::size_t length, std::vector<std::uint8_t>& stream) {
+  if (text == nullptr || length == 0 || length % 4 != 0) return false;
+  std::size_t padding = 0;
+  if (text[length - 2] == '=') padding = 2;
+  else if (text[length - 1] == '=') padding = 1;
+  const std::size_t outSize = length / 4 * 3 - padding;
+  const std::size_t dataLength = length - padding;  // bytes that must be in the alphabet
+
+  std::vector<std::uint8_t> out(outSize);
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < length; i += 4) {
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::uint32_t v = 0;
+      if (i + k < dataLength) {
+        v = kBase64Values[static_cast<std::uint8_t>(text[i + k])];
+        if (v == 0xFF) return false;  // corrupted encoded text
+      }
+      group = (group << 6) | v;
+    }
+    for (int shift = 16; shift >= 0 && o < outSize; shift -= 8) {
+      out[o++] = static_cast<std::uint8_t>(group >> shift);
+    }
+  }
+  stream = std::move(out);
+  return true;
+}
+
+}  // namespace engine::svg

@@ -124,21 +124,30 @@ public:
     TScanLine& sl = fScanlines[std::size_t(y)];
     const TEdgeFragment* frag = fFragments.data() + sl.fragOffset;
     for (int i = 0; i < sl.fragCnt; ++i, ++frag) {
-      const double xL = std::min(frag->botX, frag->topX);
+      double xL = std::min(frag->botX, frag->topX);
       const double xR = std::max(frag->botX, frag->topX);
-      const std::int32_t iL = std::min(std::max(0, Trunc(xL)), fW);
-      const std::int32_t iR = std::min(std::max(0, Trunc(xR)), fW);
+      double h = frag->dydx < 0 ? -frag->dy : frag->dy;
+      if (xL < 0) {
+        // The part left of the image covers column 0 completely: its height
+        // goes into cell 0 whole, and the rest is deposited from x = 0 on.
+        if (xR <= 0) {
+          sl.minX = 0;
+          cells[0] += h;
+          continue;
+        }
+        const double leftHeight = h * (-xL / (xR - xL));
+        cells[0] += leftHeight;
+        h -= leftHeight;
+        xL = 0;
+      }
+      const std::int32_t iL = std::min(Trunc(xL), fW);
+      const std::int32_t iR = std::min(Trunc(xR), fW);
       sl.minX = std::min(sl.minX, iL);
       sl.maxX = std::max(sl.maxX, iR);
       if (iL == iR) {
-        const double h = frag->dydx < 0 ? -frag->dy : frag->dy;
-        if (xL > 0) {
-          const double m = (xL + xR) / 2 - iL;
-          cells[iL] += (1 - m) * h;
-          cells[iL + 1] += m * h;
-        } else {
-          cells[iL] += h;
-        }
+        const double m = (xL + xR) / 2 - iL;
+        cells[iL] += (1 - m) * h;
+        cells[iL + 1] += m * h;
         continue;
       }
       const double s = frag->dydx;

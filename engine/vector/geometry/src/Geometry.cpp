@@ -121,6 +121,17 @@ void CubicSumRecurse(TPathD& out, const TPointD& a, const TPointD& b, const TPoi
   CubicSumRecurse(out, m, bcd, cd, d, tol, depth + 1);
 }
 
+// Expected point count of a flattened cubic: the pieces needed grow with the
+// square root of the largest second difference over the tolerance.
+std::size_t CubicPointEstimate(const TPointD& a, const TPointD& b, const TPointD& c,
+                               const TPointD& d, double tol) noexcept {
+  const double sd = std::max({std::fabs(a.X + c.X - 2 * b.X), std::fabs(b.X + d.X - 2 * c.X),
+                              std::fabs(a.Y + c.Y - 2 * b.Y), std::fabs(b.Y + d.Y - 2 * c.Y)});
+  const double n = std::sqrt(sd / tol);
+  if (!(n < double(1 << kMaxFlattenDepth))) return (1u << kMaxFlattenDepth) + 1;
+  return std::size_t(n) + 3;
+}
+
 bool Near3(const TPointD& a, const TPointD& b) noexcept {
   return std::fabs(a.X - b.X) < 0.001 && std::fabs(a.Y - b.Y) < 0.001;
 }
@@ -145,104 +156,98 @@ void ConcatSegment(TPathD& path, Emit&& emit) {
     path.erase(path.begin() + std::ptrdiff_t(before));
 }
 
-// Point i of the list firstPt?, points...
-class TPointList {
-public:
-  TPointList(const TPointD* first, std::span<const TPointD> rest) noexcept
-      : fFirst(first), fRest(rest) {}
-  std::size_t size() const noexcept { return fRest.size() + (fFirst ? 1 : 0); }
-  const TPointD& operator[](std::size_t i) const noexcept {
-    if (fFirst) return i == 0 ? *fFirst : fRest[i - 1];
-    return fRest[i];
-  }
-private:
-  const TPointD* fFirst;
-  std::span<const TPointD> fRest;
-};
+// The multi-segment forms take the curve's first point (and for the splines
+// its second) apart from the remaining points, so that the forms that put
+// points in front need not copy the list.
 
-TPathD FlattenQuadList(const TPointList& pts, double tolerance) {
-  TPathD result;
-  const std::size_t n = pts.size();
-  if (n == 0) return result;
+TPathD FlattenQuadList(const TPointD& p0, std::span<const TPointD> rest, double tolerance) {
+  const std::size_t n = rest.size() + 1;
   if (n < 3 || n % 2 == 0) throw EEngineError(kQuadCountError);
   const double tol = EffectiveTolerance(tolerance);
+  TPathD result;
   result.reserve(n * 4);
-  result.push_back(pts[0]);
-  for (std::size_t i = 0; i + 2 < n; i += 2) {
-    const TPointD& a = pts[i];
-    const TPointD& b = pts[i + 1];
-    const TPointD& c = pts[i + 2];
+  result.push_back(p0);
+  TPointD a = p0;
+  for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
+    const TPointD& b = rest[i];
+    const TPointD& c = rest[i + 1];
     if (a == b && b == c)
       result.push_back(c);
     else
       ConcatSegment(result, [&](TPathD& out) { QuadPoints(out, a, b, c, tol); });
+    a = c;
   }
   return result;
 }
 
-TPathD FlattenCubicList(const TPointList& pts, double tolerance) {
-  TPathD result;
-  const std::size_t n = pts.size();
-  if (n == 0) return result;
+TPathD FlattenCubicList(const TPointD& p0, std::span<const TPointD> rest, double tolerance) {
+  const std::size_t n = rest.size() + 1;
   if (n < 4 || (n - 1) % 3 != 0) throw EEngineError(kCubicCountError);
   const double tol = EffectiveTolerance(tolerance);
+  TPathD result;
   result.reserve(n * 4);
-  result.push_back(pts[0]);
-  for (std::size_t i = 0; i + 3 < n; i += 3) {
-    const TPointD& a = pts[i];
-    const TPointD& b = pts[i + 1];
-    const TPointD& c = pts[i + 2];
-    const TPointD& d = pts[i + 3];
+  result.push_back(p0);
+  TPointD a = p0;
+  for (std::size_t i = 0; i + 2 < rest.size(); i += 3) {
+    const TPointD& b = rest[i];
+    const TPointD& c = rest[i + 1];
+    const TPointD& d = rest[i + 2];
     if (a == b && c == d)
       result.push_back(d);
     else
       ConcatSegment(result, [&](TPathD& out) { CubicPoints(out, a, b, c, d, tol); });
+    a = d;
   }
   return result;
 }
 
-TPathD FlattenCubicSplineList(const TPointList& pts, double tolerance) {
-  TPathD result;
-  const std::size_t n = pts.size();
-  if (n < 4) return result;
-  const double tol = EffectiveTolerance(tolerance);
-  result.reserve(n * 8);
-  result.push_back(pts[0]);
-  TPointD c = pts[2];
-  TPointD d = pts[3];
-  if (AllFinite(pts[0], pts[1], c, d))
-    CubicSumRecurse(result, pts[0], pts[1], c, d, tol, 0);
+void CubicSplineSegment(TPathD& out, const TPointD& a, const TPointD& b, const TPointD& c,
+                        const TPointD& d, double tol) {
+  if (AllFinite(a, b, c, d))
+    CubicSumRecurse(out, a, b, c, d, tol, 0);
   else
-    result.push_back(d);
-  for (std::size_t i = 4; i + 1 < n; i += 2) {
+    out.push_back(d);
+}
+
+// p0, p1, rest[0], rest[1] form the first segment; every further pair of
+// rest ends a segment with the reflected control point.
+TPathD FlattenCubicSplineList(const TPointD& p0, const TPointD& p1, std::span<const TPointD> rest,
+                              double tolerance) {
+  TPathD result;
+  if (rest.size() < 2) return result;
+  const double tol = EffectiveTolerance(tolerance);
+  result.reserve(rest.size() * 8 + 8);
+  result.push_back(p0);
+  TPointD c = rest[0];
+  TPointD d = rest[1];
+  CubicSplineSegment(result, p0, p1, c, d, tol);
+  for (std::size_t i = 2; i + 1 < rest.size(); i += 2) {
     const TPointD a = d;
     const TPointD b = ReflectPoint(c, a);
-    c = pts[i];
-    d = pts[i + 1];
-    if (AllFinite(a, b, c, d))
-      CubicSumRecurse(result, a, b, c, d, tol, 0);
-    else
-      result.push_back(d);
+    c = rest[i];
+    d = rest[i + 1];
+    CubicSplineSegment(result, a, b, c, d, tol);
   }
   return result;
 }
 
-TPathD FlattenQuadSplineList(const TPointList& pts, double tolerance) {
+// p0, p1, rest[0] form the first segment; every further point of rest ends a
+// segment with the reflected control point. Segments subdivide as
+// FlattenQuadBezier does, including its shortcut for a straight segment.
+TPathD FlattenQuadSplineList(const TPointD& p0, const TPointD& p1, std::span<const TPointD> rest,
+                             double tolerance) {
   TPathD result;
-  const std::size_t n = pts.size();
-  if (n < 3) return result;
+  if (rest.empty()) return result;
   const double tol = EffectiveTolerance(tolerance);
-  result.reserve(n * 8);
-  result.push_back(pts[0]);
-  // Segments subdivide as FlattenQuadBezier does, including its shortcut for
-  // a control point on an end point (a straight segment).
-  TPointD b = pts[1];
-  TPointD c = pts[2];
-  QuadPoints(result, pts[0], b, c, tol);
-  for (std::size_t i = 3; i < n; ++i) {
+  result.reserve(rest.size() * 8 + 8);
+  result.push_back(p0);
+  TPointD b = p1;
+  TPointD c = rest[0];
+  QuadPoints(result, p0, b, c, tol);
+  for (std::size_t i = 1; i < rest.size(); ++i) {
     const TPointD a = c;
     b = ReflectPoint(b, a);
-    c = pts[i];
+    c = rest[i];
     QuadPoints(result, a, b, c, tol);
   }
   return result;
@@ -840,58 +845,53 @@ TPathD FlattenQuadBezier(const TPointD& p1, const TPointD& p2, const TPointD& p3
 }
 
 TPathD FlattenQuadBezier(std::span<const TPointD> points, double tolerance) {
-  return FlattenQuadList(TPointList(nullptr, points), tolerance);
+  if (points.empty()) return {};
+  return FlattenQuadList(points[0], points.subspan(1), tolerance);
 }
 
 TPathD FlattenQuadBezier(const TPointD& firstPt, std::span<const TPointD> points,
                          double tolerance) {
-  return FlattenQuadList(TPointList(&firstPt, points), tolerance);
+  return FlattenQuadList(firstPt, points, tolerance);
 }
 
 TPathD FlattenCubicBezier(const TPointD& p1, const TPointD& p2, const TPointD& p3,
                           const TPointD& p4, double tolerance) {
+  const double tol = EffectiveTolerance(tolerance);
   TPathD result;
-  result.reserve(32);
+  result.reserve(CubicPointEstimate(p1, p2, p3, p4, tol));
   result.push_back(p1);
-  CubicPoints(result, p1, p2, p3, p4, EffectiveTolerance(tolerance));
+  CubicPoints(result, p1, p2, p3, p4, tol);
   return result;
 }
 
 TPathD FlattenCubicBezier(std::span<const TPointD> points, double tolerance) {
-  return FlattenCubicList(TPointList(nullptr, points), tolerance);
+  if (points.empty()) return {};
+  return FlattenCubicList(points[0], points.subspan(1), tolerance);
 }
 
 TPathD FlattenCubicBezier(const TPointD& firstPt, std::span<const TPointD> points,
                           double tolerance) {
-  return FlattenCubicList(TPointList(&firstPt, points), tolerance);
+  return FlattenCubicList(firstPt, points, tolerance);
 }
 
 TPathD FlattenCubicSpline(std::span<const TPointD> points, double tolerance) {
-  return FlattenCubicSplineList(TPointList(nullptr, points), tolerance);
+  if (points.size() < 4) return {};
+  return FlattenCubicSplineList(points[0], points[1], points.subspan(2), tolerance);
 }
 
 TPathD FlattenCubicSpline(const TPointD& prevCtrlPt, const TPointD& startPt,
                           std::span<const TPointD> points, double tolerance) {
-  TPathD list;
-  list.reserve(points.size() + 2);
-  list.push_back(startPt);
-  list.push_back(ReflectPoint(prevCtrlPt, startPt));
-  list.insert(list.end(), points.begin(), points.end());
-  return FlattenCubicSpline(list, tolerance);
+  return FlattenCubicSplineList(startPt, ReflectPoint(prevCtrlPt, startPt), points, tolerance);
 }
 
 TPathD FlattenQuadSpline(std::span<const TPointD> points, double tolerance) {
-  return FlattenQuadSplineList(TPointList(nullptr, points), tolerance);
+  if (points.size() < 3) return {};
+  return FlattenQuadSplineList(points[0], points[1], points.subspan(2), tolerance);
 }
 
 TPathD FlattenQuadSpline(const TPointD& prevCtrlPt, const TPointD& startPt,
                          std::span<const TPointD> points, double tolerance) {
-  TPathD list;
-  list.reserve(points.size() + 2);
-  list.push_back(startPt);
-  list.push_back(ReflectPoint(prevCtrlPt, startPt));
-  list.insert(list.end(), points.begin(), points.end());
-  return FlattenQuadSpline(list, tolerance);
+  return FlattenQuadSplineList(startPt, ReflectPoint(prevCtrlPt, startPt), points, tolerance);
 }
 
 void AppendQuadBezier(TPathD& path, const TPointD& p1, const TPointD& p2, const TPointD& p3,

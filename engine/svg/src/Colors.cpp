@@ -48,14 +48,14 @@ bool ReadRgb(const char* c, const char* end, std::uint32_t& rgb, std::uint32_t& 
   TUnitType unit = TUnitType::utNumber;
   for (int i = 0; i < 3; ++i) {
     if (!ReadNumberWithUnit(c, end, i > 0, values[i], unit)) return false;
-    if (unit == TUnitType::utPercent) values[i] *= 255.0 / 100;
+    if (unit == TUnitType::utPercent) values[i] = values[i] * 255 / 100;
   }
   SkipBlanks(c, end);
   const bool hasAlpha = c < end && *c != ')';
   if (hasAlpha) {
     if (!ReadNumberWithUnit(c, end, true, values[3], unit)) return false;
     // A percentage alpha is a share of full opacity like the channels.
-    if (unit == TUnitType::utPercent) values[3] *= 255.0 / 100;
+    if (unit == TUnitType::utPercent) values[3] = values[3] * 255 / 100;
     SkipBlanks(c, end);
   }
   if (c >= end || *c != ')') return false;

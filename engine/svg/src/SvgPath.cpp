@@ -1025,6 +1025,7 @@ std::string TSvgPath::GetStringDef(bool relative, int decimalPrec) const {
   std::string result;
   TPointD base = fSubPaths.empty() ? NullPointD : fSubPaths.front()->PathOffset();
   for (const auto& sp : fSubPaths) {
+    if (sp->Count() == 0) continue;  // nothing to draw, nothing to write
     result += sp->MoveDef(relative, decimalPrec, base);
     for (const auto& seg : sp->fSegs) result += seg->GetStringDef(relative, decimalPrec);
     base = sp->GetLastPt();

@@ -1,0 +1,178 @@
+// Shape painting: exact pixels where the painting rules fix them.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <engine/Error.h>
+#include <engine/svg/Elements.h>
+#include <engine/svg/SvgReader.h>
+
+#include "SvgReaderTestSupport.h"
+
+namespace engine::svg {
+namespace {
+
+using raster::TRaster32;
+using testing_support::ById;
+using testing_support::Load;
+using testing_support::Render;
+
+TRaster32 RenderDoc(std::string_view svg) {
+  auto r = Load(svg);
+  return Render(*r);
+}
+
+bool SamePixels(const TRaster32& a, const TRaster32& b) {
+  return a.Width() == b.Width() && a.Height() == b.Height() &&
+         std::equal(a.Pixels().begin(), a.Pixels().end(), b.Pixels().begin());
+}
+
+TEST(ShapeTest, RectWithoutSizeFillsTheViewport) {
+  const TRaster32 img = RenderDoc(R"~(<svg viewBox="0 0 5 4"><rect/></svg>)~");
+  ASSERT_EQ(img.Width(), 5);
+  for (const auto px : img.Pixels()) EXPECT_EQ(px, 0xFF000000u);
+}
+
+struct PixelCase {
+  const char* name;
+  const char* body;  // inside <svg viewBox="0 0 4 4">
+  int x, y;
+  std::uint32_t expected;
+};
+
+const PixelCase kPixelCases[] = {
+    {"FillOpacityIntoColorAlpha", R"~(<rect fill="red" fill-opacity="0.5"/>)~", 1, 1, 0x80FF0000},
+    {"FillOpacityReplacesColorAlpha", R"~(<rect fill="rgba(255,0,0,0.5)" fill-opacity="1"/>)~", 1, 1,
+     0xFFFF0000},
+    {"ColorAlphaWithoutFillOpacity", R"~(<rect fill="#ff000080"/>)~", 1, 1, 0x80FF0000},
+    {"OpacityThroughTheLayer", R"~(<rect fill="red" opacity="0.5"/>)~", 1, 1, 0x80FF0000},
+    {"ChildOpacityReplacesGroup", R"~(<g opacity="0.3"><rect fill="red" opacity="1"/></g>)~", 1, 1,
+     0xFFFF0000},
+    {"CurrentColor", R"~(<g color="lime"><rect fill="currentColor"/></g>)~", 1, 1, 0xFF00FF00},
+    {"FillNoneDrawsNothing", R"~(<rect fill="none"/>)~", 1, 1, 0},
+    {"FillOpacityZero", R"~(<rect fill="red" fill-opacity="0"/>)~", 1, 1, 0},
+    {"UnknownPaintServerLeavesFillUndrawn", R"~(<rect fill="url(#nothing)"/>)~", 1, 1, 0},
+    {"EvenOddHole",
+     R"~(<path fill-rule="evenodd" d="M0 0H4V4H0Z M1 1H3V3H1Z"/>)~", 1, 1, 0},
+    {"EvenOddOutside", R"~(<path fill-rule="evenodd" d="M0 0H4V4H0Z M1 1H3V3H1Z"/>)~", 0, 0,
+     0xFF000000},
+    {"NonZeroInheritedFromGroup", R"~(<g fill-rule="nonzero"><path d="M0 0H4V4H0Z M1 1H3V3H1Z"/></g>)~",
+     1, 1, 0xFF000000},
+    {"StrokeWidthZero", R"~(<rect x="1" y="1" width="2" height="2" fill="none" stroke="red"
+        stroke-width="0"/>)~", 1, 1, 0},
+    {"StrokeNone", R"~(<rect x="1" y="1" width="2" height="2" fill="none" stroke="none"/>)~", 1, 1, 0},
+    {"NoStrokeAttribute", R"~(<rect x="1" y="1" width="2" height="2" fill="none"/>)~", 1, 1, 0},
+    {"DefaultStrokeWidthIsOne",
+     R"~(<line x1="0" y1="1.5" x2="4" y2="1.5" stroke="blue"/>)~", 1, 1, 0xFF0000FF},
+    {"StrokeOpacity", R"~(<line x1="0" y1="2" x2="4" y2="2" stroke="blue" stroke-width="2"
+        stroke-opacity="0.5"/>)~", 1, 1, 0x800000FF},
+    {"CircleRadius", R"~(<circle cx="2" cy="2" r="2" fill="red"/>)~", 2, 2, 0xFFFF0000},
+    {"CircleWithoutRadius", R"~(<circle cx="2" cy="2" fill="red"/>)~", 2, 2, 0},
+    {"EllipseNeedsBothRadii", R"~(<ellipse cx="2" cy="2" rx="2" fill="red"/>)~", 2, 2, 0},
+    {"RoundedRectCentre", R"~(<rect width="4" height="4" rx="2" fill="red"/>)~", 2, 2, 0xFFFF0000},
+    {"PolylineFillsItsArea", R"~(<polyline points="0 0 4 0 4 4 0 4" fill="red"/>)~", 2, 2, 0xFFFF0000},
+    {"TransformedRect", R"~(<rect width="1" height="1" transform="translate(2 2)" fill="red"/>)~", 2, 2,
+     0xFFFF0000},
+};
+
+class ShapePixelTest : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(ShapePixelTest, Pixel) {
+  const PixelCase& c = GetParam();
+  const TRaster32 img =
+      RenderDoc(std::string(R"~(<svg viewBox="0 0 4 4">)~") + c.body + "</svg>");
+  EXPECT_EQ(img.Pixel(c.x, c.y), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShapePixelTest, testing::ValuesIn(kPixelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShapeTest, GroupOpacityAppliesPerChild) {
+  const TRaster32 img = RenderDoc(R"~(<svg viewBox="0 0 6 2"><g opacity="0.5" fill="red">
+      <rect width="4" height="2"/><rect x="2" width="4" height="2"/></g></svg>)~");
+  EXPECT_EQ(img.Pixel(0, 0), 0x80FF0000u);
+  EXPECT_EQ(img.Pixel(5, 0), 0x80FF0000u);
+  // 128 over 128: 255 - Round(127 * 127 / 255) = 192.
+  EXPECT_EQ(img.Pixel(3, 0), 0xC0FF0000u);
+}
+
+TEST(ShapeTest, OpacityLayerCoversTheStroke) {
+  // The layer rectangle grows by half the stroke width beyond the geometry.
+  const TRaster32 img = RenderDoc(R"~(<svg viewBox="0 0 8 8"><rect x="2" y="2" width="4" height="4"
+      fill="none" stroke="red" stroke-width="2" opacity="0.5"/></svg>)~");
+  EXPECT_EQ(img.Pixel(1, 3), 0x80FF0000u);
+  EXPECT_EQ(img.Pixel(4, 4), 0u);
+  EXPECT_EQ(img.Pixel(0, 3), 0u);
+}
+
+TEST(ShapeTest, SwitchDrawsOnlyItsFirstVisibleShape) {
+  const TRaster32 img = RenderDoc(R"~(<svg viewBox="0 0 3 1"><switch>
+      <rect width="1" fill="red" visibility="hidden"/><unknown/>
+      <rect x="1" width="1" fill="lime"/><rect x="2" width="1" fill="blue"/></switch></svg>)~");
+  EXPECT_EQ(img.Pixel(0, 0), 0u);
+  EXPECT_EQ(img.Pixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(img.Pixel(2, 0), 0u);
+}
+
+TEST(ShapeTest, OddDashArrayRepeats) {
+  const char* kLine = R"~(<svg viewBox="0 0 40 4"><line x1="0" y1="2" x2="40" y2="2" stroke="black"
+      stroke-width="2" stroke-dasharray="%s"/></svg>)~";
+  auto doc = [&](const char* dashes) {
+    std::string s = kLine;
+    s.replace(s.find("%s"), 2, dashes);
+    return RenderDoc(s);
+  };
+  const TRaster32 single = doc("5");
+  EXPECT_TRUE(SamePixels(single, doc("5 5")));
+  EXPECT_FALSE(SamePixels(single, doc("5 3")));
+  EXPECT_EQ(single.Pixel(2, 2), 0xFF000000u);
+  EXPECT_EQ(single.Pixel(7, 2), 0u);
+  EXPECT_EQ(single.Pixel(12, 2), 0xFF000000u);
+  // A pattern of zero length strokes solid.
+  EXPECT_EQ(doc("0 0").Pixel(7, 2), 0xFF000000u);
+}
+
+TEST(ShapeTest, ClosedPathsAreDashedToo) {
+  const TRaster32 img = RenderDoc(R"~(<svg viewBox="0 0 20 20"><rect x="2" y="2" width="16"
+      height="16" fill="none" stroke="black" stroke-width="2" stroke-dasharray="4 4"/></svg>)~");
+  EXPECT_EQ(img.Pixel(4, 2), 0xFF000000u);  // first dash along the top edge
+  EXPECT_EQ(img.Pixel(8, 2), 0u);           // then a gap
+  EXPECT_EQ(img.Pixel(12, 2), 0xFF000000u);
+}
+
+TEST(ShapeTest, NonAffineMatrixStopsTheDrawing) {
+  auto r = Load(R"~(<svg viewBox="0 0 4 4"><rect id="a" width="2" fill="red"/>
+      <rect id="b" x="2" width="2" fill="lime"/></svg>)~");
+  ById(*r, "b")->DrawData().matrix[2][2] = 2;
+  TRaster32 img;
+  try {
+    r->DrawImage(img, false);
+    FAIL() << "no error";
+  } catch (const engine::EEngineError& e) {
+    EXPECT_STREQ(e.what(), "Invalid matrix found when drawing element");
+  }
+  EXPECT_EQ(img.UpdateCount(), 0);  // the update bracket was closed
+  EXPECT_EQ(img.Pixel(0, 0), 0xFFFF0000u);
+  ById(*r, "b")->DrawData().matrix[2][2] = 1;
+  r->DrawImage(img, false);
+  EXPECT_EQ(img.Pixel(3, 0), 0xFF00FF00u);
+}
+
+TEST(ShapeTest, MergeKeepsOwnValuesAndInheritsTheRest) {
+  auto r = Load(R"~(<svg><g id="g" fill="red" stroke-width="3" opacity="0.5" transform="scale(2)"
+      font-size="10"><rect id="r" fill-opacity="0.25" transform="translate(1 0)"/></g></svg>)~");
+  TDrawData d;
+  MergeDrawData(d, *ById(*r, "g"));
+  MergeDrawData(d, *ById(*r, "r"));
+  EXPECT_EQ(d.fillColor, 0xFFFF0000u);
+  EXPECT_DOUBLE_EQ(d.fillOpacity, 0.25);
+  EXPECT_DOUBLE_EQ(d.strokeWidth.rawVal, 3);
+  EXPECT_EQ(d.opacity, 128);
+  EXPECT_DOUBLE_EQ(d.fontInfo.size, 10);
+  // The element's transform acts first, then the inherited one.
+  EXPECT_EQ(engine::vector::TransformPoint(d.matrix, {0, 0}), (TPointD{2, 0}));
+}
+
+}  // namespace
+}  // namespace engine::svg

@@ -1,0 +1,201 @@
+// The reader: loading, clearing, properties, output size and the draw walk.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <engine/Error.h>
+#include <engine/svg/Elements.h>
+#include <engine/svg/SvgReader.h>
+
+#include "SvgReaderTestSupport.h"
+
+namespace engine::svg {
+namespace {
+
+using testing_support::ById;
+using testing_support::Load;
+using testing_support::Render;
+
+TEST(SvgReaderTest, RootMustBeSvg) {
+  InitEngine();
+  TSvgReader reader;
+  EXPECT_TRUE(reader.IsEmpty());
+  EXPECT_TRUE(reader.LoadFromString("<SVG><rect id=\"r\"/></SVG>"));
+  EXPECT_FALSE(reader.IsEmpty());
+  EXPECT_FALSE(reader.LoadFromString("<svgx><rect/></svgx>"));
+  EXPECT_TRUE(reader.IsEmpty());
+  EXPECT_FALSE(reader.LoadFromString(""));
+  EXPECT_FALSE(reader.LoadFromFile("/nonexistent/file.svg"));
+  EXPECT_TRUE(reader.IsEmpty());
+  EXPECT_TRUE(reader.LoadFromString(u"<svg><rect id=\"u\"/></svg>"));
+  EXPECT_NE(reader.FindElement("u"), nullptr);
+}
+
+TEST(SvgReaderTest, LoadsFromStreamAndFile) {
+  InitEngine();
+  TSvgReader reader;
+  std::istringstream stream("<svg width=\"5\" height=\"7\"><g id=\"s\"/></svg>");
+  ASSERT_TRUE(reader.LoadFromStream(stream));
+  EXPECT_NE(reader.FindElement("s"), nullptr);
+  const std::string path = std::string(TEST_BINARY_DIR) + "/reader_load_test.svg";
+  std::ofstream(path) << "<svg viewBox=\"0 0 3 2\"><g id=\"f\"/></svg>";
+  ASSERT_TRUE(reader.LoadFromFile(path));
+  EXPECT_EQ(reader.FindElement("s"), nullptr);
+  EXPECT_NE(reader.FindElement("f"), nullptr);
+  std::remove(path.c_str());
+}
+
+TEST(SvgReaderTest, ClearEmptiesEverything) {
+  auto r = Load(R"~(<svg color="red"><rect id="a"/></svg>)~");
+  EXPECT_EQ(r->currentColor, 0xFFFF0000u);
+  r->Clear();
+  EXPECT_TRUE(r->IsEmpty());
+  EXPECT_EQ(r->FindElement("a"), nullptr);
+  EXPECT_EQ(r->currentColor, 0xFF000000u);
+}
+
+TEST(SvgReaderTest, OverrideColors) {
+  auto r = Load(R"~(<svg viewBox="0 0 10 10"><rect id="a"/></svg>)~");
+  r->SetOverrideStrokeColor(0xFF0000FF);  // the root sets no stroke: ignored
+  EXPECT_EQ(r->RootElement()->DrawData().strokeColor, ColorUnset);
+  r->SetOverrideFillColor(0);
+  EXPECT_EQ(r->RootElement()->DrawData().fillColor, ColorUnset);
+  r->SetOverrideFillColor(0xFF00FF00);
+  EXPECT_EQ(Render(*r).Pixel(5, 5), 0xFF00FF00u);
+
+  // A root stroke is replaced, and descendants inherit the replacement.
+  auto s = Load(R"~(<svg viewBox="0 0 10 10" stroke="red" stroke-width="4" fill="none">
+      <line x1="0" y1="5" x2="10" y2="5"/><line x1="5" y1="0" x2="5" y2="4" stroke="lime"/></svg>)~");
+  s->SetOverrideStrokeColor(0xFF0000FF);
+  raster::TRaster32 img = Render(*s);
+  EXPECT_EQ(img.Pixel(1, 5), 0xFF0000FFu);
+  EXPECT_EQ(img.Pixel(5, 1), 0xFF00FF00u);
+}
+
+TEST(SvgReaderTest, Properties) {
+  InitEngine();
+  TSvgReader reader;
+  EXPECT_EQ(reader.BlurQuality(), 1);
+  reader.SetBlurQuality(5);
+  EXPECT_EQ(reader.BlurQuality(), 2);
+  reader.SetBlurQuality(-1);
+  EXPECT_EQ(reader.BlurQuality(), 0);
+  EXPECT_TRUE(reader.KeepAspectRatio());
+  EXPECT_EQ(reader.BackgroundColor(), 0u);
+  EXPECT_FALSE(reader.RecordSimpleDraw());
+}
+
+struct SizeCase {
+  const char* name;
+  const char* svg;
+  int imgW, imgH;  // image size before drawing
+  bool scaleToImage, keepAspect;
+  int outW, outH;  // image size after drawing
+};
+
+const SizeCase kSizeCases[] = {
+    {"ViewBoxWins", R"~(<svg width="48" height="48" viewBox="0 0 24 24"/>)~", 0, 0, false, true, 24, 24},
+    {"ScaledUp", R"~(<svg width="48" height="48" viewBox="0 0 24 24"/>)~", 96, 96, true, true, 96, 96},
+    {"ScaleIgnoredWhenFalse", R"~(<svg viewBox="0 0 24 24"/>)~", 96, 96, false, true, 24, 24},
+    {"EmptyImageTakesViewBox", R"~(<svg viewBox="0 0 24 12"/>)~", 0, 0, true, true, 24, 12},
+    {"PercentOfDefaultWidth", R"~(<svg width="50%" height="40"/>)~", 0, 0, false, true, 150, 40},
+    {"DefaultHeightPercent", R"~(<svg width="10" height="100%"/>)~", 0, 0, false, true, 10, 150},
+    {"KeepAspectShrinks", R"~(<svg viewBox="0 0 100 50"/>)~", 200, 200, true, true, 200, 100},
+    {"Stretch", R"~(<svg viewBox="0 0 100 50"/>)~", 200, 200, true, false, 200, 200},
+    {"RoundsHalfToEven", R"~(<svg viewBox="0 0 10.5 11.5"/>)~", 0, 0, false, true, 10, 12},
+    {"NoSizeDrawsNothing", R"~(<svg/>)~", 7, 3, true, true, 7, 3},
+};
+
+class DrawSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(DrawSizeTest, OutputSize) {
+  const SizeCase& c = GetParam();
+  auto r = Load(c.svg);
+  r->SetKeepAspectRatio(c.keepAspect);
+  raster::TRaster32 img(c.imgW, c.imgH);
+  r->DrawImage(img, c.scaleToImage);
+  EXPECT_EQ(img.Width(), c.outW);
+  EXPECT_EQ(img.Height(), c.outH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawSizeTest, testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SvgReaderTest, ScaleToImageScalesTheDrawing) {
+  auto r = Load(R"~(<svg viewBox="0 0 24 24"><rect x="12" y="12" width="12" height="12" fill="red"/></svg>)~");
+  raster::TRaster32 img(96, 96);
+  r->DrawImage(img, true);
+  EXPECT_EQ(img.Pixel(47, 47), 0u);
+  EXPECT_EQ(img.Pixel(48, 48), 0xFFFF0000u);
+  EXPECT_EQ(img.Pixel(95, 95), 0xFFFF0000u);
+}
+
+TEST(SvgReaderTest, ViewBoxOriginTranslates) {
+  auto r = Load(R"~(<svg viewBox="10 20 10 10"><rect x="10" y="20" width="5" height="5" fill="red"/></svg>)~");
+  raster::TRaster32 img = Render(*r);
+  EXPECT_EQ(img.Pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(img.Pixel(4, 4), 0xFFFF0000u);
+  EXPECT_EQ(img.Pixel(5, 5), 0u);
+}
+
+TEST(SvgReaderTest, BackgroundColor) {
+  auto r = Load(R"~(<svg viewBox="0 0 4 4"><rect width="2" height="2" fill="red"/></svg>)~");
+  EXPECT_EQ(Render(*r).Pixel(3, 3), 0u);
+  r->SetBackgroundColor(0xFF0000FF);
+  raster::TRaster32 img = Render(*r);
+  EXPECT_EQ(img.Pixel(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(img.Pixel(0, 0), 0xFFFF0000u);
+}
+
+TEST(SvgReaderTest, InvisibleAndNonRenderedElementsAreSkipped) {
+  auto r = Load(R"~(<svg viewBox="0 0 10 1">
+      <g display="none"><rect width="1" height="1" fill="red"/></g>
+      <rect x="1" width="1" height="1" fill="red" visibility="hidden"/>
+      <defs><rect x="2" width="1" height="1" fill="red"/></defs>
+      <symbol><rect x="3" width="1" height="1" fill="red"/></symbol>
+      <clipPath><rect x="4" width="1" height="1" fill="red"/></clipPath>
+      <marker><rect x="5" width="1" height="1" fill="red"/></marker>
+      <mask><rect x="6" width="1" height="1" fill="red"/></mask>
+      <linearGradient><rect x="7" width="1" height="1" fill="red"/></linearGradient>
+      <unknown><rect x="8" width="1" height="1" fill="lime"/></unknown>
+      <g visibility="hidden"><rect x="9" width="1" height="1" fill="lime" visibility="visible"/></g>
+      </svg>)~");
+  raster::TRaster32 img = Render(*r);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(img.Pixel(x, 0), 0u) << x;
+  EXPECT_EQ(img.Pixel(8, 0), 0xFF00FF00u);
+  EXPECT_EQ(img.Pixel(9, 0), 0u);  // the hidden group is not visited at all
+}
+
+TEST(SvgReaderTest, NestedSvgViewport) {
+  // x and y move the viewport in device units; its viewBox is stretched over
+  // the whole output image (20 / 10 = scale 2).
+  auto r = Load(R"~(<svg viewBox="0 0 20 20"><svg x="2" y="4" viewBox="0 0 10 10" fill="red">
+      <rect width="1" height="1" fill="lime"/></svg></svg>)~");
+  raster::TRaster32 img = Render(*r);
+  EXPECT_EQ(img.Pixel(4, 8), 0xFF00FF00u);
+  EXPECT_EQ(img.Pixel(5, 9), 0xFF00FF00u);
+  EXPECT_EQ(img.Pixel(6, 10), 0u);
+  EXPECT_EQ(img.Pixel(3, 7), 0u);
+}
+
+TEST(SvgReaderTest, ImageTooLargeRaisesAndReleases) {
+  auto r = Load(R"~(<svg viewBox="0 0 30000 10"><rect width="1" height="1" opacity="0.5"/></svg>)~");
+  raster::TRaster32 img(3, 3);
+  try {
+    r->DrawImage(img, false);
+    FAIL() << "no error";
+  } catch (const engine::EEngineError& e) {
+    EXPECT_STREQ(e.what(), "Raster32 error: the image is too large.");
+  }
+  EXPECT_EQ(img.Width(), 3);
+  ASSERT_TRUE(r->LoadFromString(R"~(<svg viewBox="0 0 2 2"><rect opacity="0.5" fill="red"/></svg>)~"));
+  r->DrawImage(img, false);
+  EXPECT_EQ(img.Pixel(1, 1), 0x80FF0000u);
+}
+
+}  // namespace
+}  // namespace engine::svg

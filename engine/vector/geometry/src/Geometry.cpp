@@ -83,23 +83,46 @@ bool AllFinite(const TPointD& a, const TPointD& b, const TPointD& c, const TPoin
   return std::isfinite(a.X + b.X + c.X + d.X + a.Y + b.Y + c.Y + d.Y);
 }
 
-// Flat when each second difference is below tol.
-void CubicRecurse(TPathD& out, const TPointD& a, const TPointD& b, const TPointD& c,
-                  const TPointD& d, double tol, int depth) {
-  const bool flat = std::fabs(a.X + c.X - 2 * b.X) < tol && std::fabs(b.X + d.X - 2 * c.X) < tol &&
-                    std::fabs(a.Y + c.Y - 2 * b.Y) < tol && std::fabs(b.Y + d.Y - 2 * c.Y) < tol;
-  if (flat || depth >= kMaxFlattenDepth) {
-    out.push_back(d);
-    return;
+// Flat when each second difference is below tol. Depth-first subdivision
+// that keeps working on the first half and stacks the second, so the points
+// come out in curve order without a call per piece.
+void CubicRecurse(TPathD& out, const TPointD& a0, const TPointD& b0, const TPointD& c0,
+                  const TPointD& d0, double tol, int depth0) {
+  struct TPiece {
+    TPointD b, c, d;
+    int depth;
+  };
+  TPiece stack[kMaxFlattenDepth + 1];
+  int top = 0;
+  TPointD a = a0, b = b0, c = c0, d = d0;
+  int depth = depth0;
+  for (;;) {
+    const bool flat = std::fabs(a.X + c.X - 2 * b.X) < tol && std::fabs(b.X + d.X - 2 * c.X) < tol &&
+                      std::fabs(a.Y + c.Y - 2 * b.Y) < tol && std::fabs(b.Y + d.Y - 2 * c.Y) < tol;
+    if (flat || depth >= kMaxFlattenDepth) {
+      out.push_back(d);
+      if (top == 0) return;
+      // The stacked second half starts where this piece ended.
+      a = d;
+      --top;
+      b = stack[top].b;
+      c = stack[top].c;
+      d = stack[top].d;
+      depth = stack[top].depth;
+      continue;
+    }
+    const TPointD ab = Mid(a, b);
+    const TPointD bc = Mid(b, c);
+    const TPointD cd = Mid(c, d);
+    const TPointD abc = Mid(ab, bc);
+    const TPointD bcd = Mid(bc, cd);
+    const TPointD m = Mid(abc, bcd);
+    ++depth;
+    stack[top++] = {bcd, cd, d, depth};
+    b = ab;
+    c = abc;
+    d = m;
   }
-  const TPointD ab = Mid(a, b);
-  const TPointD bc = Mid(b, c);
-  const TPointD cd = Mid(c, d);
-  const TPointD abc = Mid(ab, bc);
-  const TPointD bcd = Mid(bc, cd);
-  const TPointD m = Mid(abc, bcd);
-  CubicRecurse(out, a, ab, abc, m, tol, depth + 1);
-  CubicRecurse(out, m, bcd, cd, d, tol, depth + 1);
 }
 
 // Spline segments: flat when the sum of the second differences is below tol.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -521,6 +522,36 @@ TEST(Curves, HostileCoordinatesStayBounded) {
   EXPECT_EQ(FlattenCubicBezier({0, 0}, {NAN, 1}, {2, 2}, {3, 3}).size(), 2u);
   EXPECT_LE(FlattenQuadBezier({0, 0}, {1e30, 1e30}, {1, 0}).size(), 1025u);
   EXPECT_LE(FlattenCubicSpline(MakePath({0, 0, 1e30, 1e30, -1e30, 1e30, 1, 0})).size(), 1025u);
+}
+
+// The plain recursive subdivision the flattener must reproduce point for point.
+void ReferenceCubic(TPathD& out, TPointD a, TPointD b, TPointD c, TPointD d, double tol,
+                    int depth) {
+  const bool flat = std::fabs(a.X + c.X - 2 * b.X) < tol && std::fabs(b.X + d.X - 2 * c.X) < tol &&
+                    std::fabs(a.Y + c.Y - 2 * b.Y) < tol && std::fabs(b.Y + d.Y - 2 * c.Y) < tol;
+  if (flat || depth >= 10) {
+    out.push_back(d);
+    return;
+  }
+  const auto mid = [](TPointD p, TPointD q) { return TPointD{(p.X + q.X) / 2, (p.Y + q.Y) / 2}; };
+  const TPointD ab = mid(a, b), bc = mid(b, c), cd = mid(c, d);
+  const TPointD abc = mid(ab, bc), bcd = mid(bc, cd), m = mid(abc, bcd);
+  ReferenceCubic(out, a, ab, abc, m, tol, depth + 1);
+  ReferenceCubic(out, m, bcd, cd, d, tol, depth + 1);
+}
+
+TEST(Curves, CubicMatchesRecursiveReference) {
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<double> coord(-500, 500);
+  std::uniform_real_distribution<double> tolerance(0.01, 2);
+  for (int i = 0; i < 500; ++i) {
+    const TPointD a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
+    const TPointD c{coord(rng), coord(rng)}, d{coord(rng), coord(rng)};
+    const double tol = tolerance(rng);
+    TPathD expected{a};
+    ReferenceCubic(expected, a, b, c, d, tol, 0);
+    ASSERT_EQ(FlattenCubicBezier(a, b, c, d, tol), expected) << "case " << i;
+  }
 }
 
 TEST(Curves, AppendFormsMatchMultiSegmentForm) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <iterator>
 
 namespace engine::svg {
 namespace {
@@ -163,16 +162,32 @@ bool TXmlEl::ParseHeader(const char*& c, const char* endC) {
 }
 
 bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
+  // Records are collected in a reused scratch list and moved over once, so that
+  // the element's list is allocated once at its final size.
+  thread_local std::vector<TSvgAttrib> scratch;
+  scratch.clear();
+  const auto commit = [&] {
+    attribs.reserve(attribs.size() + scratch.size());
+    for (TSvgAttrib& record : scratch) attribs.push_back(std::move(record));
+    scratch.clear();
+  };
+  const int first = static_cast<int>(attribs.size());
   int styleIndex = -1;
   int classIndex = -1;
   int idIndex = -1;
   for (;;) {
     SkipWhite(c, endC);
-    if (c >= endC) return false;
+    if (c >= endC) {
+      commit();
+      return false;
+    }
     const char ch = *c;
     if (ch == '/' || ch == '?') {
       ++c;
-      if (c >= endC || *c != '>') return false;
+      if (c >= endC || *c != '>') {
+        commit();
+        return false;
+      }
       selfClosed = true;
       ++c;
       break;
@@ -182,13 +197,14 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
       break;
     }
     if (StartsWithKeyword(c, endC, "xml:")) c += 4;
-    TSvgAttrib& record = attribs.emplace_back();
+    TSvgAttrib& record = scratch.emplace_back();
     c = ParseAttribNameAndValue(c, endC, record);
     if (c >= endC) {
-      attribs.pop_back();
+      scratch.pop_back();
+      commit();
       return false;
     }
-    const int index = static_cast<int>(attribs.size()) - 1;
+    const int index = first + static_cast<int>(scratch.size()) - 1;
     if (record.hash == kHashStyle) {
       styleIndex = index;
     } else if (record.hash == kHashClass) {
@@ -197,6 +213,7 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
       idIndex = index;
     }
   }
+  commit();
 
   // Records appended below may move the attribute list: copy the values first.
   TClassStylesList* rules =
@@ -549,9 +566,16 @@ bool TSvgParser::LoadFromStream(std::istream& stream) {
   try {
     Clear();
     stream.clear();
+    stream.seekg(0, std::ios::end);
+    const std::streamoff size = stream.tellg();
     stream.seekg(0, std::ios::beg);
+    if (size > 0 && stream) svgStream.reserve(static_cast<std::size_t>(size));
+    // Read in chunks into the reserved buffer: no pass that zero-fills it first.
     stream.clear();
-    svgStream.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    char chunk[1 << 16];
+    while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
+      svgStream.append(chunk, static_cast<std::size_t>(stream.gcount()));
+    }
     if (stream.bad()) return false;
     NormalizeEncoding(svgStream);
     ParseDocument();

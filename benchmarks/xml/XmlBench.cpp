@@ -1,0 +1,56 @@
+#include "GenerateDocument.h"
+
+#include <engine/svg/XmlParser.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using benchmarks::xml::GenerateDocument;
+using benchmarks::xml::TGeneratedDocument;
+using engine::svg::TSvgParser;
+
+const TGeneratedDocument& Document() {
+  static const TGeneratedDocument document = GenerateDocument();
+  return document;
+}
+
+// Complete load from memory: clear, copy the bytes, encoding check, tree.
+void BM_LoadDocument(benchmark::State& state) {
+  const std::string& text = Document().text;
+  TSvgParser parser;
+  for (auto _ : state) {
+    parser.LoadFromBuffer(text);
+    benchmark::DoNotOptimize(parser.svgTree.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Tokenizing alone: the tree of the previous round is freed outside the timing.
+void BM_ParseDocument(benchmark::State& state) {
+  const std::string& text = Document().text;
+  TSvgParser parser;
+  parser.LoadFromBuffer(text);
+  for (auto _ : state) {
+    state.PauseTiming();
+    parser.svgTree.reset();
+    parser.classStyles.Clear();
+    state.ResumeTiming();
+    parser.ParseDocument();
+    benchmark::DoNotOptimize(parser.svgTree.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_DecodeCharRefs(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "Caf&eacute; &amp; cr&egrave;me &#x20AC;5 &#8364; plain text run ";
+  for (auto _ : state) benchmark::DoNotOptimize(engine::svg::DecodeCharRefs(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeCharRefs)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -135,10 +135,9 @@ std::vector<std::uint8_t> EncodePng(const TPngImage& image) {
     }
   }
 
-  std::vector<std::uint8_t> png;
-  png.reserve(compressed.size() + compressed.size() / kIdatChunkSize * 12 + 64);
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  png.insert(png.end(), std::begin(kSignature), std::end(kSignature));
+  std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
+  png.reserve(compressed.size() + compressed.size() / kIdatChunkSize * 12 + 64);
 
   std::vector<std::uint8_t> header;
   PutU32(header, static_cast<std::uint32_t>(image.Width));

@@ -7,6 +7,7 @@
 #include <streambuf>
 
 #include <engine/Error.h>
+#include <engine/raster/Resampler.h>
 #include <engine/svg/DrawData.h>
 #include <engine/svg/Elements.h>
 #include <engine/svg/EngineStartup.h>
@@ -67,7 +68,9 @@ TColor32 ColorToColor32(TColor color) noexcept {
 
 TRaster32SVG::TRaster32SVG()
     : fSvgReader(std::make_unique<engine::svg::TSvgReader>()),
-      FRaster32(std::make_unique<engine::raster::TRaster32>()) {}
+      FRaster32(std::make_unique<engine::raster::TRaster32>()) {
+  FRaster32->SetResampler(engine::raster::GetResamplerId("HermiteBicubic"));
+}
 
 TRaster32SVG::~TRaster32SVG() = default;
 

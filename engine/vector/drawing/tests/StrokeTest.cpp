@@ -1,1 +1,276 @@
+#include <engine/vector/Stroke.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include <engine/vector/Rasterizer.h>
+#include <engine/vector/Renderers.h>
+
+namespace engine::vector {
+namespace {
+
+using raster::TColor32;
+using raster::TRaster32;
+
+double DistanceToSegment(const TPointD& p, const TPointD& a, const TPointD& b) {
+  const TPointD ab = b - a;
+  const double len2 = DotProduct(ab, ab);
+  const double t = len2 == 0 ? 0 : std::clamp(DotProduct(p - a, ab) / len2, 0.0, 1.0);
+  const TPointD q = a + ab * t;
+  return std::hypot(p.X - q.X, p.Y - q.Y);
+}
+
+double MaxDistance(const TPathD& path, const TPointD& from) {
+  double result = 0;
+  for (const TPointD& p : path) result = std::max(result, std::hypot(p.X - from.X, p.Y - from.Y));
+  return result;
+}
+
+double SignedArea(const TPathD& path) {
+  double sum = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const TPointD& a = path[i];
+    const TPointD& b = path[(i + 1) % path.size()];
+    sum += a.X * b.Y - b.X * a.Y;
+  }
+  return sum / 2;
+}
+
+const TPathD kLine = MakePath({0, 10, 100, 10});
+
+TEST(OutlineOpenPathTest, ButtCapsGiveTheRectangle) {
+  const TPathD outline = OutlineOpenPath(kLine, TJoinStyle::jsAuto, TEndCap::ecButt, 10, 0, 1);
+  EXPECT_EQ(outline, MakePath({0, 15, 0, 5, 100, 5, 100, 15}));
+}
+
+TEST(OutlineOpenPathTest, SquareAndRoundCapsExtendByHalfTheWidth) {
+  const TPathD square = OutlineOpenPath(kLine, TJoinStyle::jsAuto, TEndCap::ecSquare, 10, 0, 1);
+  EXPECT_EQ(square, MakePath({-5, 15, -5, 5, 105, 5, 105, 15}));
+
+  for (const double scale : {1.0, 4.0}) {
+    const TPathD round = OutlineOpenPath(kLine, TJoinStyle::jsAuto, TEndCap::ecRound, 10, 0, scale);
+    // Each cap: the start point, k - 1 rotated points and the end point, with
+    // k = Ceil(pi * stepsPerRadian) from CircleStepCount(5 * scale).
+    const double steps = CircleStepCount(5 * scale);
+    const int k = int(std::ceil(std::numbers::pi * steps / (2 * std::numbers::pi)));
+    EXPECT_EQ(round.size(), std::size_t(2 * (k + 1))) << scale;
+    const TRectD bounds = PathBoundsD(round);
+    EXPECT_NEAR(bounds.Left, -5, 0.5);  // the cap is a polygon: its tip may lie on a chord
+    EXPECT_NEAR(bounds.Right, 105, 0.5);
+    for (const TPointD& p : round) EXPECT_NEAR(DistanceToSegment(p, kLine[0], kLine[1]), 5, 1e-9);
+  }
+}
+
+TEST(OutlineOpenPathTest, MiterJoinsAndTheirLimit) {
+  const TPathD corner = MakePath({0, 0, 50, 0, 50, 50});
+  const TPathD miter = OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 4, 1);
+  // The outer corner of a right angle is the sharp point (55, -5).
+  EXPECT_NE(std::find(miter.begin(), miter.end(), TPointD{55, -5}), miter.end());
+  // A limit below 2 counts as 2: a right angle still gets its miter.
+  EXPECT_EQ(OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 1, 1), miter);
+
+  // A turn of 170 degrees: dot + 1 is about 0.015, below 2/4^2, so the corner is squared off.
+  const double a = 170 * std::numbers::pi / 180;
+  const TPathD hairpin = MakePath({0, 0, 50, 0, 50 + 50 * std::cos(a), 50 * std::sin(a)});
+  const TPointD tip{50, 0};
+  const TPathD limited = OutlineOpenPath(hairpin, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 4, 1);
+  EXPECT_LT(MaxDistance(limited, tip), 60);  // only the cap ends lie far away
+  double nearTip = 0;
+  for (const TPointD& p : limited) {
+    const double d = std::hypot(p.X - tip.X, p.Y - tip.Y);
+    if (p.X > 45) nearTip = std::max(nearTip, d);
+  }
+  EXPECT_LT(nearTip, 10);  // squared off within about the half width
+  const TPathD unlimited = OutlineOpenPath(hairpin, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 20, 1);
+  EXPECT_GT(MaxDistance(unlimited, tip) - MaxDistance(limited, tip), 0);
+  bool farTip = false;
+  for (const TPointD& p : unlimited) farTip = farTip || (p.X > 80);  // miter tip 5/sin(5 deg) ~ 57 out
+  EXPECT_TRUE(farTip);
+}
+
+TEST(OutlineOpenPathTest, HairlinesSimplifyJoinsAndCaps) {
+  const TPathD corner = MakePath({0, 0, 20, 0, 20, 20});
+  // Half width 0.75 at scale 1: round joins become bevels, round caps square caps.
+  const TPathD thin = OutlineOpenPath(corner, TJoinStyle::jsRound, TEndCap::ecRound, 1.5, 0, 1);
+  const TPathD bevelSquare = OutlineOpenPath(corner, TJoinStyle::jsButt, TEndCap::ecSquare, 1.5, 0, 1);
+  EXPECT_EQ(thin, bevelSquare);
+  // At scale 4 the same line keeps its round shapes.
+  const TPathD scaled = OutlineOpenPath(corner, TJoinStyle::jsRound, TEndCap::ecRound, 1.5, 0, 4);
+  EXPECT_GT(scaled.size(), thin.size());
+}
+
+TEST(OutlineOpenPathTest, SinglePointsAndNothing) {
+  const TPathD dot = OutlineOpenPath(MakePath({10, 10, 10.05, 10}), TJoinStyle::jsAuto, TEndCap::ecButt, 4, 0, 1);
+  ASSERT_GE(dot.size(), 4u);
+  for (const TPointD& p : dot) EXPECT_NEAR(std::hypot(p.X - 10, p.Y - 10), 2, 1e-9);
+  EXPECT_TRUE(OutlineOpenPath(kLine, TJoinStyle::jsAuto, TEndCap::ecButt, 0, 0, 1).empty());
+  EXPECT_TRUE(OutlineOpenPath({}, TJoinStyle::jsAuto, TEndCap::ecButt, 2, 0, 1).empty());
+}
+
+TEST(OutlineClosedPathTest, RingOrSinglePolygon) {
+  const TPathsD ring = OutlinePaths({RectanglePath(0.0, 0.0, 100.0, 100.0)}, 10, TJoinStyle::jsMiter,
+                                    TEndCap::ecPolygon, 4, 1);
+  ASSERT_EQ(ring.size(), 2u);
+  EXPECT_EQ(PathBoundsD(ring[0]), (TRectD{-5, -5, 105, 105}));
+  // The inner ring runs backwards (its corners loop through the vertices).
+  EXPECT_NEAR(SignedArea(ring[0]), 110.0 * 110, 1e-6);
+  EXPECT_NEAR(SignedArea(ring[1]), -90.0 * 90 + 4 * 25, 1e-6);  // with the corner loops
+  // Filled non-zero, the two polygons make a frame.
+  TRaster32 image(120, 120);
+  FillPaths(image, TranslatePath(ring, 10, 10), TFillRule::frNonZero, 0xFF000000);
+  EXPECT_EQ(raster::AlphaOf(image.Pixel(12, 60)), 255);
+  EXPECT_EQ(raster::AlphaOf(image.Pixel(60, 60)), 0);
+  EXPECT_EQ(raster::AlphaOf(image.Pixel(60, 112)), 255);
+  EXPECT_EQ(raster::AlphaOf(image.Pixel(6, 6)), 255);     // outer miter corner
+  EXPECT_EQ(raster::AlphaOf(image.Pixel(14, 14)), 255);   // inner corner of the frame
+  EXPECT_EQ(raster::AlphaOf(image.Pixel(16, 16)), 0);
+  EXPECT_EQ(raster::AlphaOf(image.Pixel(4, 4)), 0);
+
+  const TPathsD small = OutlinePaths({RectanglePath(0.0, 0.0, 8.0, 8.0)}, 10, TJoinStyle::jsMiter,
+                                     TEndCap::ecPolygon, 4, 1);
+  ASSERT_EQ(small.size(), 1u);
+  EXPECT_EQ(PathBoundsD(small[0]), (TRectD{-5, -5, 13, 13}));
+}
+
+TEST(OutlineClosedPathTest, TwoPointPathIsAStadium) {
+  const TPathsD outline = OutlinePaths({MakePath({0, 0, 20, 0})}, 4, TJoinStyle::jsRound, TEndCap::ecPolygon, 0, 1);
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_GT(outline[0].size(), 8u);
+  for (const TPointD& p : outline[0]) EXPECT_NEAR(DistanceToSegment(p, {0, 0}, {20, 0}), 2, 1e-9);
+  const TRectD bounds = PathBoundsD(outline[0]);
+  EXPECT_NEAR(bounds.Left, -2, 0.25);
+  EXPECT_NEAR(bounds.Right, 22, 0.25);
+}
+
+TEST(OutlineClosedPathTest, HairlineClosedPathsUseBevels) {
+  const TPathD triangle = MakePath({0, 0, 30, 0, 15, 20});
+  const TPathD normals = ClosedPathNormals(triangle);
+  // |delta| * scale below 1: every join is a bevel, whatever was asked.
+  EXPECT_EQ(OffsetClosedPath(triangle, normals, 0.4, TJoinStyle::jsRound, 0, 1),
+            OffsetClosedPath(triangle, normals, 0.4, TJoinStyle::jsButt, 0, 1));
+  EXPECT_EQ(OffsetClosedPath(triangle, normals, 0.4, TJoinStyle::jsRound, 0, 1).size(), 6u);
+  EXPECT_GT(OffsetClosedPath(triangle, normals, 0.4, TJoinStyle::jsRound, 0, 4).size(), 6u);
+  EXPECT_TRUE(OffsetClosedPath(MakePath({1, 1}), normals, 2, TJoinStyle::jsRound, 0, 1).empty());
+}
+
+TEST(OutlinePathsTest, OnePerOpenPathAndDotsForSinglePoints) {
+  const TPathsD open = OutlinePaths({kLine, {}, MakePath({5, 5})}, 4, TJoinStyle::jsAuto, TEndCap::ecButt, 0, 1);
+  ASSERT_EQ(open.size(), 3u);
+  EXPECT_EQ(open[0].size(), 4u);
+  EXPECT_TRUE(open[1].empty());
+  EXPECT_FALSE(open[2].empty());
+  const TPathsD dot = OutlinePaths({MakePath({5, 5})}, 4, TJoinStyle::jsAuto, TEndCap::ecPolygon, 0, 1);
+  ASSERT_EQ(dot.size(), 1u);
+  for (const TPointD& p : dot[0]) EXPECT_NEAR(std::hypot(p.X - 5, p.Y - 5), 2, 1e-9);
+  EXPECT_TRUE(OutlinePaths({}, 4, TJoinStyle::jsAuto, TEndCap::ecButt, 0, 1).empty());
+}
+
+TEST(DashPathTest, CutsAtTheBoundariesAndReportsThePhase) {
+  const std::vector<double> pattern{3, 2};
+  double phase = 0;
+  const TPathsD dashes = DashPath(MakePath({0, 0, 10, 0}), false, pattern, &phase);
+  ASSERT_EQ(dashes.size(), 3u);
+  EXPECT_EQ(dashes[0], MakePath({0, 0, 3, 0}));
+  EXPECT_EQ(dashes[1], MakePath({5, 0, 8, 0}));
+  EXPECT_EQ(dashes[2], MakePath({10, 0, 10, 0}));
+  EXPECT_DOUBLE_EQ(phase, 0);
+
+  // Continuing over two paths: the phase carries the position.
+  phase = 0;
+  DashPath(MakePath({0, 0, 4, 0}), false, pattern, &phase);
+  EXPECT_DOUBLE_EQ(phase, 4);
+  const TPathsD next = DashPath(MakePath({0, 0, 10, 0}), false, pattern, &phase);
+  EXPECT_EQ(next[0], MakePath({1, 0, 4, 0}));
+
+  // A closed path also dashes its closing segment.
+  const TPathsD closed = DashPath(RectanglePath(0.0, 0.0, 10.0, 10.0), true, std::vector<double>{15, 5}, nullptr);
+  ASSERT_EQ(closed.size(), 3u);
+  EXPECT_EQ(closed[1], MakePath({10, 10, 10, 10, 0, 10, 0, 5}));  // a boundary on a vertex repeats it
+  EXPECT_EQ(closed[2], MakePath({0, 0, 0, 0}));
+}
+
+TEST(DashPathTest, NegativePhaseStartsInsideTheGap) {
+  const std::vector<double> pattern{3, 2};
+  double minusOne = -1;
+  double four = 4;
+  const TPathsD a = DashPath(MakePath({0, 0, 20, 0}), false, pattern, &minusOne);
+  const TPathsD b = DashPath(MakePath({0, 0, 20, 0}), false, pattern, &four);
+  EXPECT_EQ(a, b);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a[0], MakePath({1, 0, 4, 0}));
+  EXPECT_DOUBLE_EQ(minusOne, four);
+}
+
+TEST(DashPathTest, DegenerateInputGivesNothing) {
+  const std::vector<double> pattern{3, 2};
+  EXPECT_TRUE(DashPath(MakePath({1, 1}), false, pattern, nullptr).empty());
+  EXPECT_TRUE(DashPath(MakePath({1, 1, 1, 1, 1, 1}), false, pattern, nullptr).empty());
+  EXPECT_TRUE(DashPath(kLine, false, {}, nullptr).empty());
+  EXPECT_TRUE(DashPath(kLine, false, std::vector<double>{0, 0}, nullptr).empty());
+  EXPECT_TRUE(DashPath(kLine, false, std::vector<double>{-3, -2}, nullptr).empty());
+  double hugePhase = 1e300;
+  EXPECT_FALSE(DashPath(kLine, false, pattern, &hugePhase).empty());
+  // A pattern far finer than the path is cut up to a bound, not forever.
+  const TPathsD fine = DashPath(MakePath({0, 0, 1e7, 0}), false, std::vector<double>{1e-3, 1e-3}, nullptr);
+  EXPECT_LE(fine.size(), std::size_t(1) << 20);
+}
+
+int CountOpaque(const TRaster32& image, int y, int x0, int x1) {
+  int n = 0;
+  for (int x = x0; x <= x1; ++x) n += raster::AlphaOf(image.Pixel(x, y)) == 255;
+  return n;
+}
+
+TEST(StrokeDashedPathTest, ZeroEntriesBecomeOneUnit) {
+  std::vector<double> pattern{0, 2};
+  double phase = 0;
+  TRaster32 image(20, 6);
+  TCustomRendererCache cache;
+  StrokeDashedPath(image, MakePath({0, 3, 20, 3}), pattern, &cache, TJoinStyle::jsButt, TEndCap::ecButt,
+                   0xFF000000, 2, phase);
+  EXPECT_EQ(pattern, (std::vector<double>{1, 2}));
+  // Dashes [0,1), [3,4), ... with butt caps: pixel columns 0, 3, 6, ...
+  for (int x = 0; x < 20; ++x) {
+    EXPECT_EQ(raster::AlphaOf(image.Pixel(x, 3)), x % 3 == 0 ? 255 : 0) << x;
+  }
+  EXPECT_DOUBLE_EQ(phase, 2);  // 20 = 6 * 3 + 2: one unit into the gap
+}
+
+TEST(StrokeDashedPathTest, PhaseContinuesAcrossPaths) {
+  std::vector<double> pattern{4, 4};
+  double phase = 0;
+  TRaster32 image(16, 8);
+  StrokeDashedPaths(image, {MakePath({0, 2, 6, 2}), MakePath({0, 6, 16, 6})}, pattern, nullptr,
+                    TJoinStyle::jsButt, TEndCap::ecButt, 0xFF000000, 2, phase);
+  EXPECT_EQ(CountOpaque(image, 2, 0, 15), 4);
+  // The second path starts 2 units into the gap: dashes at [2,6) and [10,14).
+  for (int x = 0; x < 16; ++x) {
+    const bool dash = (x >= 2 && x < 6) || (x >= 10 && x < 14);
+    EXPECT_EQ(raster::AlphaOf(image.Pixel(x, 6)), dash ? 255 : 0) << x;
+  }
+}
+
+TEST(StrokePathsTest, FillsTheOutlineNonZero) {
+  TRaster32 image(20, 20);
+  TColorRenderer renderer(0xFF0000FF);
+  // Crossing itself: non-zero fills the crossing too.
+  StrokePaths(image, {MakePath({2, 10, 18, 10}), MakePath({10, 2, 10, 18})}, 4, &renderer,
+              TJoinStyle::jsMiter, TEndCap::ecButt, 4);
+  EXPECT_EQ(image.Pixel(10, 10), 0xFF0000FFu);
+  EXPECT_EQ(image.Pixel(3, 9), 0xFF0000FFu);
+  EXPECT_EQ(image.Pixel(3, 3), 0u);
+  StrokePaths(image, {kLine}, 4, nullptr, TJoinStyle::jsMiter, TEndCap::ecButt, 4);
+
+  // Widths below half a pixel are drawn half a pixel wide.
+  TRaster32 thin(10, 10);
+  StrokePaths(thin, {MakePath({0, 5, 10, 5})}, 0.1, &renderer, TJoinStyle::jsAuto, TEndCap::ecButt, 0);
+  EXPECT_EQ(raster::AlphaOf(thin.Pixel(5, 4)), 79);  // a quarter of rows 4 and 5 each
+  EXPECT_EQ(raster::AlphaOf(thin.Pixel(5, 5)), 79);
+}
+
+}  // namespace
+}  // namespace engine::vector

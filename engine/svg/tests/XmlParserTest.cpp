@@ -384,19 +384,30 @@ TEST_F(XmlParserTest, SelfReferencingEntitiesStop) {
   }
 }
 
-TEST_F(XmlParserTest, EntityExpansionIsBounded) {
-  std::string text = "<!DOCTYPE svg [<!ENTITY l0 '<rect/>'>";
+// Ten levels of ten references each: 10^10 leaves if expanded in full.
+std::string BillionLaughs(std::string_view leaf) {
+  std::string text = "<!DOCTYPE svg [<!ENTITY l0 '" + std::string(leaf) + "'>";
   for (int i = 1; i <= 10; ++i) {
     text += "<!ENTITY l" + std::to_string(i) + " '";
     for (int k = 0; k < 10; ++k) text += "&l" + std::to_string(i - 1) + ";";
     text += "'>";
   }
-  text += "]><svg>&l10;<circle/></svg>";
-  const TSvgXmlEl& root = Parse(text);
-  const std::size_t budget = kEntityExpansionAllowance + text.size();
-  EXPECT_GT(root.childs.size(), 1000u);
-  EXPECT_LE(root.childs.size(), budget / 7);
-  EXPECT_EQ(root.childs.back()->name, "rect");
+  return text + "]><svg><rect/>&l10;<circle/></svg>";
+}
+
+TEST_F(XmlParserTest, EntityExpansionIsBounded) {
+  const std::string laughs = BillionLaughs("lol");
+  const TSvgXmlEl& root = Parse(laughs);
+  EXPECT_EQ(root.text, "lol");
+  ASSERT_EQ(root.childs.size(), 1u);
+
+  // Elements created by expansion are bounded by the same budget.
+  const std::string rects = BillionLaughs("<rect/>");
+  const TSvgXmlEl& many = Parse(rects);
+  const std::size_t budget = kEntityExpansionAllowance + rects.size();
+  EXPECT_GT(many.childs.size(), 1000u);
+  EXPECT_LE(many.childs.size(), budget / 7 + 1);
+  EXPECT_EQ(many.childs.back()->name, "rect");
 }
 
 }  // namespace

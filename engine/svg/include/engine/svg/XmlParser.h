@@ -24,7 +24,7 @@ inline constexpr int kMaxElementDepth = 512;
 // Entity references expanded inside the values of other entities.
 inline constexpr int kMaxEntityDepth = 16;
 // Bytes of entity values parsed per document, on top of the document's own size.
-inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{1} << 20;
+inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{256} << 10;
 
 // One attribute, one CSS declaration merged in from a style rule or style
 // attribute, or one internal entity declaration.

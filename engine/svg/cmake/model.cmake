@@ -13,6 +13,7 @@ if(BUILD_TESTING)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/../tests/AttributesTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../tests/ElementsTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../tests/GoldenTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../tests/ShapeTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../tests/SvgReaderTest.cpp
     LIBS engine::svg test_support)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "apps/FileIO.h"
@@ -85,63 +86,49 @@ private:
   z_stream fStream{};
 };
 
-}  // namespace
-
-TPngImage BitmapToPng(const PaintTarget& target) {
-  TPngImage image;
-  if (target.IsEmpty()) {
-    image.Width = 1;
-    image.Height = 1;
-    image.Rgba.assign(4, 0);
-    return image;
-  }
-  image.Width = target.Width();
-  image.Height = target.Height();
-  image.Rgba.resize(target.Pixels().size() * 4);
+// Un-premultiplies `count` target pixels into RGBA bytes.
+void UnpremultiplyRow(const std::uint32_t* pixels, std::size_t count, std::uint8_t* out) noexcept {
   const auto& table = UnpremultiplyTable();
-  std::uint8_t* out = image.Rgba.data();
-  for (const std::uint32_t pixel : target.Pixels()) {
+  for (std::size_t i = 0; i < count; ++i, out += 4) {
+    const std::uint32_t pixel = pixels[i];
     const unsigned a = pixel >> 24;
     const std::uint8_t* row = table.data() + a * 256;
     out[0] = row[(pixel >> 16) & 0xFF];
     out[1] = row[(pixel >> 8) & 0xFF];
     out[2] = row[pixel & 0xFF];
     out[3] = static_cast<std::uint8_t>(a);
-    out += 4;
   }
-  return image;
 }
 
-std::vector<std::uint8_t> EncodePng(const TPngImage& image) {
-  if (image.Width <= 0 || image.Height <= 0 ||
-      image.Rgba.size() != static_cast<std::size_t>(image.Width) * image.Height * 4) {
-    throw std::runtime_error("PNG error: the image has no pixels.");
-  }
-  const std::size_t stride = static_cast<std::size_t>(image.Width) * 4;
+// The PNG file of a width x height RGBA image whose rows `fillRow(y, out)`
+// writes, one at a time, so that no second copy of the image is needed.
+template <typename TFillRow>
+std::vector<std::uint8_t> EncodeRows(int width, int height, TFillRow fillRow) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
   std::vector<std::uint8_t> compressed;
-  compressed.reserve(stride * image.Height / 4 + 1024);
+  compressed.reserve(stride * height / 4 + 1024);
   {
     TDeflater deflater;
+    std::vector<std::uint8_t> raw(stride);
     std::vector<std::uint8_t> filtered(stride + 1);
     filtered[0] = kFilterSub;
-    for (int y = 0; y < image.Height; ++y) {
-      const std::uint8_t* raw = image.Rgba.data() + y * stride;
+    for (int y = 0; y < height; ++y) {
+      fillRow(y, raw.data());
       // Sub: each byte minus the byte of the pixel to its left (0 left of the row).
-      for (std::size_t i = 0; i < 4 && i < stride; ++i) filtered[1 + i] = raw[i];
+      for (std::size_t i = 0; i < 4; ++i) filtered[1 + i] = raw[i];
       for (std::size_t i = 4; i < stride; ++i) {
         filtered[1 + i] = static_cast<std::uint8_t>(raw[i] - raw[i - 4]);
       }
-      deflater.Add(filtered.data(), filtered.size(), y + 1 == image.Height, compressed);
+      deflater.Add(filtered.data(), filtered.size(), y + 1 == height, compressed);
     }
   }
 
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
   png.reserve(compressed.size() + compressed.size() / kIdatChunkSize * 12 + 64);
-
   std::vector<std::uint8_t> header;
-  PutU32(header, static_cast<std::uint32_t>(image.Width));
-  PutU32(header, static_cast<std::uint32_t>(image.Height));
+  PutU32(header, static_cast<std::uint32_t>(width));
+  PutU32(header, static_cast<std::uint32_t>(height));
   header.push_back(8);  // bit depth
   header.push_back(6);  // colour type: RGB with alpha
   header.push_back(0);  // compression method
@@ -155,9 +142,48 @@ std::vector<std::uint8_t> EncodePng(const TPngImage& image) {
   return png;
 }
 
+}  // namespace
+
+TPngImage BitmapToPng(const PaintTarget& target) {
+  TPngImage image;
+  if (target.IsEmpty()) {
+    image.Width = 1;
+    image.Height = 1;
+    image.Rgba.assign(4, 0);
+    return image;
+  }
+  image.Width = target.Width();
+  image.Height = target.Height();
+  image.Rgba.resize(target.Pixels().size() * 4);
+  UnpremultiplyRow(target.Pixels().data(), target.Pixels().size(), image.Rgba.data());
+  return image;
+}
+
+std::vector<std::uint8_t> EncodePng(const TPngImage& image) {
+  if (image.Width <= 0 || image.Height <= 0 ||
+      image.Rgba.size() != static_cast<std::size_t>(image.Width) * image.Height * 4) {
+    throw std::runtime_error("PNG error: the image has no pixels.");
+  }
+  const std::size_t stride = static_cast<std::size_t>(image.Width) * 4;
+  return EncodeRows(image.Width, image.Height, [&](int y, std::uint8_t* out) {
+    std::memcpy(out, image.Rgba.data() + y * stride, stride);
+  });
+}
+
+std::vector<std::uint8_t> EncodePng(const PaintTarget& target) {
+  if (target.IsEmpty()) return EncodePng(BitmapToPng(target));
+  return EncodeRows(target.Width(), target.Height(), [&](int y, std::uint8_t* out) {
+    const auto row = target.Row(y);
+    UnpremultiplyRow(row.data(), row.size(), out);
+  });
+}
+
 void SavePngToFile(const TPngImage& image, const std::string& path) {
-  const std::vector<std::uint8_t> png = EncodePng(image);
-  WriteFileAtomically(path, png);
+  WriteFileAtomically(path, EncodePng(image));
+}
+
+void SavePngToFile(const PaintTarget& target, const std::string& path) {
+  WriteFileAtomically(path, EncodePng(target));
 }
 
 }  // namespace apps

@@ -160,6 +160,18 @@ TEST(EncodePngTest, OnePixelWideAndSinglePixelImagesUseSubToo) {
   EXPECT_EQ(CheckLayout(transparent).Rgba, transparent.Rgba);
 }
 
+TEST(EncodePngTest, TargetEncodesLikeItsBitmap) {
+  PaintTarget target(70, 9);
+  std::mt19937 random(3);
+  for (auto& pixel : target.Pixels()) {
+    const std::uint32_t a = random() % 256;
+    const std::uint32_t r = a ? random() % (a + 1) : 0, g = a ? random() % (a + 1) : 0, b = a ? random() % (a + 1) : 0;
+    pixel = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+  EXPECT_EQ(EncodePng(target), EncodePng(BitmapToPng(target)));
+  EXPECT_EQ(EncodePng(PaintTarget(0, 3)), EncodePng(BitmapToPng(PaintTarget(0, 3))));
+}
+
 TEST(SavePngToFileTest, ReplacesWholeFilesAndReportsUnwritableOnes) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(TEST_BINARY_DIR) / "pngsave";

@@ -41,7 +41,8 @@ void SaveSvgAsPng(int width, int height, ISVG& svg, const std::string& destinati
   svg.PaintTo(target, TRectF{0, 0, static_cast<float>(target.Width()),
                              static_cast<float>(target.Height())},
               true);
-  SavePngToFile(BitmapToPng(target), ReplaceExtension(destination, ".png"));
+  // Written as BitmapToPng(target) would give it, row by row.
+  SavePngToFile(target, ReplaceExtension(destination, ".png"));
 }
 
 bool ConvertSvgFile(ISVG& svg, int scalePercent, const std::optional<TPixelSize>& size,

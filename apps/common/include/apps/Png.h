@@ -25,9 +25,12 @@ TPngImage BitmapToPng(const PaintTarget& target);
 // (level 7, every row with filter type 1, Sub) in IDAT chunks of 65535 bytes with
 // a shorter last one, then IEND; no other chunk.
 std::vector<std::uint8_t> EncodePng(const TPngImage& image);
+// The same file as EncodePng(BitmapToPng(target)), without the intermediate image.
+std::vector<std::uint8_t> EncodePng(const PaintTarget& target);
 
 // Encodes `image` and writes it to `path` without ever leaving a partial file
 // under that name. Raises EFileError on failure.
 void SavePngToFile(const TPngImage& image, const std::string& path);
+void SavePngToFile(const PaintTarget& target, const std::string& path);
 
 }  // namespace apps

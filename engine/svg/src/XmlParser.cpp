@@ -248,9 +248,21 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
 const char* TXmlEl::ParseAttribName(const char* c, const char* endC, TSvgAttrib& attrib) {
   SkipWhite(c, endC);
   if (c >= endC) return endC;
-  const std::string_view attribName = ReadName(c, endC);
-  attrib.name.assign(attribName);
-  attrib.hash = NameHash(attribName);
+  // The name is hashed while it is scanned (same steps as NameHash).
+  const char* start = c;
+  std::uint32_t a = kLowerCaseTable[static_cast<std::uint8_t>(*c)];
+  a += a << 10;
+  a ^= a >> 6;
+  for (++c; c < endC && IsNameByte(*c); ++c) {
+    a += kLowerCaseTable[static_cast<std::uint8_t>(*c)];
+    a += a << 10;
+    a ^= a >> 6;
+  }
+  a += a << 3;
+  a ^= a >> 11;
+  a += a << 15;
+  attrib.name.assign(start, static_cast<std::size_t>(c - start));
+  attrib.hash = a;
   return c;
 }
 

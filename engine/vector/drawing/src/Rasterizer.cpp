@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <engine/vector/Renderers.h>
@@ -100,7 +101,12 @@ public:
       sl.fragOffset = n > 0 ? std::int32_t(std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max())) : -1;
       offset += sl.fragCap;
     }
-    fFragments.resize(std::size_t(std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max())));
+    // Every slot is written before it is read: no need to clear the store.
+    const std::size_t needed = std::size_t(std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max()));
+    if (needed > fFragmentCapacity) {
+      fFragments = std::make_unique_for_overwrite<TEdgeFragment[]>(needed);
+      fFragmentCapacity = needed;
+    }
     fBand0 = band0;
     fBand1 = band1;
     return band1;
@@ -122,7 +128,7 @@ public:
   // Deposits the row's fragments into the cells and widens its column range.
   void DepositRow(int y, double* cells) noexcept {
     TScanLine& sl = fScanlines[std::size_t(y)];
-    const TEdgeFragment* frag = fFragments.data() + sl.fragOffset;
+    const TEdgeFragment* frag = fFragments.get() + sl.fragOffset;
     for (int i = 0; i < sl.fragCnt; ++i, ++frag) {
       double xL = std::min(frag->botX, frag->topX);
       const double xR = std::max(frag->botX, frag->topX);
@@ -267,7 +273,8 @@ private:
   int fH;
   std::vector<TScanLine> fScanlines;
   std::vector<std::int64_t> fRowCounts;
-  std::vector<TEdgeFragment> fFragments;
+  std::unique_ptr<TEdgeFragment[]> fFragments;
+  std::size_t fFragmentCapacity = 0;
   int fBand0 = 0;
   int fBand1 = -1;
 };

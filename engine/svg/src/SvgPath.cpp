@@ -1,6 +1,7 @@
 #include <engine/svg/SvgPath.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -399,8 +400,11 @@ void TSvgASegment::SetArcInfo(const TArcInfo& arcInfo) {
 void TSvgASegment::UpdateCtrlPts() {
   const TRectD& rec = fArcInfo.rec;
   const TPointD c = rec.MidPoint();
+  const bool rotated = fArcInfo.rectAngle != 0;
+  double sinA = 0, cosA = 1;
+  if (rotated) SinCosOf(fArcInfo.rectAngle, sinA, cosA);
   TPointD sp = fArcInfo.startPos;
-  RotatePoint(sp, c, -fArcInfo.rectAngle);
+  if (rotated) RotatePoint(sp, c, -sinA, cosA);
   const TPointD left{rec.Left, c.Y};
   const TPointD right{rec.Right, c.Y};
   const TPointD top{c.X, rec.Top};
@@ -413,8 +417,10 @@ void TSvgASegment::UpdateCtrlPts() {
   if (std::fabs(dt - db) > 0.01) fRectTop = dt > db;
   TPointD side = fRectLeft ? left : right;
   TPointD topBottom = fRectTop ? top : bottom;
-  RotatePoint(side, c, fArcInfo.rectAngle);
-  RotatePoint(topBottom, c, fArcInfo.rectAngle);
+  if (rotated) {
+    RotatePoint(side, c, sinA, cosA);
+    RotatePoint(topBottom, c, sinA, cosA);
+  }
   fCtrlPts = {fArcInfo.startPos, side, c, topBottom, fArcInfo.endPos};
   Changed();
 }
@@ -763,8 +769,25 @@ constexpr bool IsAsciiLetter(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-constexpr bool IsNumberStart(char c) noexcept {
-  return c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'e' || c == 'E';
+// Byte classes of path data for the sizing scans.
+enum TByteClass : std::uint8_t { bcOther, bcNumber, bcMinus, bcCommand, bcMove, bcClose };
+
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int ch = 'a'; ch <= 'z'; ++ch) {
+    table[static_cast<std::size_t>(ch)] = bcCommand;
+    table[static_cast<std::size_t>(ch - 32)] = bcCommand;
+  }
+  for (int ch = '0'; ch <= '9'; ++ch) table[static_cast<std::size_t>(ch)] = bcNumber;
+  table['.'] = table['e'] = table['E'] = bcNumber;
+  table['-'] = bcMinus;
+  table['M'] = table['m'] = bcMove;
+  table['Z'] = table['z'] = bcClose;
+  return table;
+}();
+
+constexpr std::uint8_t ByteClass(char c) noexcept {
+  return kByteClasses[static_cast<std::uint8_t>(c)];
 }
 
 // Segment capacity of a sub-path begun by M: the command letters up to the
@@ -772,30 +795,26 @@ constexpr bool IsNumberStart(char c) noexcept {
 int CountCommands(const char* c, const char* end) noexcept {
   int count = 0;
   for (; c < end; ++c) {
-    const char ch = *c;
-    if (!IsAsciiLetter(ch) || ch == 'e' || ch == 'E') continue;
-    if (ch == 'M' || ch == 'm') break;
+    const std::uint8_t k = ByteClass(*c);
+    if (k < bcCommand) continue;
+    if (k == bcMove) break;
     ++count;
-    if (ch == 'Z' || ch == 'z') break;
+    if (k == bcClose) break;
   }
   return count;
 }
 
 // Number tokens up to the next command letter (a token starts with '-', '.',
-// a digit, 'e' or 'E' after a separator or at a sign), for sizing the point
+// a digit, 'e' or 'E' after a separator, or at a '-'), for sizing the point
 // storage of one command.
 std::size_t CountNumbers(const char* c, const char* end) noexcept {
   std::size_t count = 0;
   bool inToken = false;
   for (; c < end; ++c) {
-    const char ch = *c;
-    if (IsAsciiLetter(ch) && ch != 'e' && ch != 'E') break;
-    if (IsNumberStart(ch)) {
-      if (!inToken || ch == '-') ++count;
-      inToken = true;
-    } else {
-      inToken = false;
-    }
+    const std::uint8_t k = ByteClass(*c);
+    if (k >= bcCommand) break;
+    count += static_cast<std::size_t>(k == bcMinus || (k == bcNumber && !inToken));
+    inToken = k != bcOther;
   }
   return count;
 }
@@ -840,7 +859,9 @@ public:
   // path-data: (command-letter numbers*)*, ending at the first byte that is
   // not a command letter where one is expected.
   void Run() {
-    fHint = CountCommands(c, end);
+    // Path data should begin with M, which sizes its own sub-path.
+    SkipBlanks(c, end);
+    if (c < end && ByteClass(*c) != bcMove) fHint = CountCommands(c, end);
     for (;;) {
       SkipBlanks(c, end);
       if (c >= end) break;
@@ -903,53 +924,17 @@ private:
       Arcs(relative);
       return;
     }
-    const std::size_t numbers = CountNumbers(c, end);
+    // Room for one repetition; a command that repeats is sized once from the
+    // number tokens that follow (most commands do not repeat, and skip that scan).
+    const std::size_t extend = cmd == 'C' ? 3 : (cmd == 'Q' || cmd == 'S') ? 2 : 1;
     TPathD pts;
-    pts.reserve(cmd == 'H' || cmd == 'V' ? numbers : numbers / 2);
-    switch (cmd) {
-      case 'L':
-      case 'T':
-        while (NumberFollows(c, end, true)) {
-          TPointD pt;
-          if (!ReadPair(relative, fPt, pt)) break;
-          fPt = pt;
-          pts.push_back(pt);
-        }
-        break;
-      case 'H':
-      case 'V':
-        while (NumberFollows(c, end, true)) {
-          double v = 0;
-          if (!ReadNumber(c, end, true, v)) break;
-          double& coord = cmd == 'H' ? fPt.X : fPt.Y;
-          coord = relative ? coord + v : v;
-          pts.push_back(fPt);
-        }
-        break;
-      case 'Q':
-      case 'S':
-        while (NumberFollows(c, end, true)) {
-          TPointD ctrl, pt;
-          if (!ReadPair(relative, fPt, ctrl) || !ReadPair(relative, fPt, pt)) break;
-          pts.push_back(ctrl);
-          pts.push_back(pt);
-          fPt = pt;
-        }
-        break;
-      case 'C':
-        while (NumberFollows(c, end, true)) {
-          TPointD ctrl1, ctrl2, pt;
-          if (!ReadPair(relative, fPt, ctrl1) || !ReadPair(relative, fPt, ctrl2) ||
-              !ReadPair(relative, fPt, pt)) {
-            break;
-          }
-          pts.push_back(ctrl1);
-          pts.push_back(ctrl2);
-          pts.push_back(pt);
-          fPt = pt;
-        }
-        break;
-      default: break;
+    pts.reserve(extend);
+    while (NumberFollows(c, end, true)) {
+      if (pts.size() == extend) {
+        const std::size_t numbers = CountNumbers(c, end);
+        pts.reserve(extend + (cmd == 'H' || cmd == 'V' ? numbers : numbers / 2));
+      }
+      if (!ReadRepetition(cmd, relative, pts)) break;
     }
     pts.shrink_to_fit();
     switch (cmd) {
@@ -961,6 +946,52 @@ private:
       case 'S': fSub->AddSSeg(start, std::move(pts)); break;
       case 'C': fSub->AddCSeg(start, std::move(pts)); break;
       default: break;
+    }
+  }
+
+  // The numbers of one repetition of a drawing command; nothing is added
+  // unless all of them are read.
+  bool ReadRepetition(char cmd, bool relative, TPathD& pts) {
+    switch (cmd) {
+      case 'L':
+      case 'T': {
+        TPointD pt;
+        if (!ReadPair(relative, fPt, pt)) return false;
+        fPt = pt;
+        pts.push_back(pt);
+        return true;
+      }
+      case 'H':
+      case 'V': {
+        double v = 0;
+        if (!ReadNumber(c, end, true, v)) return false;
+        double& coord = cmd == 'H' ? fPt.X : fPt.Y;
+        coord = relative ? coord + v : v;
+        pts.push_back(fPt);
+        return true;
+      }
+      case 'Q':
+      case 'S': {
+        TPointD ctrl, pt;
+        if (!ReadPair(relative, fPt, ctrl) || !ReadPair(relative, fPt, pt)) return false;
+        pts.push_back(ctrl);
+        pts.push_back(pt);
+        fPt = pt;
+        return true;
+      }
+      case 'C': {
+        TPointD ctrl1, ctrl2, pt;
+        if (!ReadPair(relative, fPt, ctrl1) || !ReadPair(relative, fPt, ctrl2) ||
+            !ReadPair(relative, fPt, pt)) {
+          return false;
+        }
+        pts.push_back(ctrl1);
+        pts.push_back(ctrl2);
+        pts.push_back(pt);
+        fPt = pt;
+        return true;
+      }
+      default: return false;
     }
   }
 

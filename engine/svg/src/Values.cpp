@@ -31,7 +31,7 @@ double PowerOf10(int n) noexcept {
 
 // Digits accumulated exactly: 9 in 32 bits, 18 in all in 64 bits, the rest in
 // floating point. Returns the value; digitCount receives the number of digits.
-double ReadDigits(const char*& c, const char* end, int& digitCount) noexcept {
+inline double ReadDigits(const char*& c, const char* end, int& digitCount) noexcept {
   int count = 0;
   std::uint32_t small = 0;
   while (c < end && IsDigit(*c) && count < 9) {
@@ -66,6 +66,7 @@ TUnitType ReadUnit(const char*& c, const char* end) noexcept {
     ++c;
     return TUnitType::utPercent;
   }
+  if (!((*c >= 'a' && *c <= 'z') || *c == 'R')) return TUnitType::utNumber;
   const std::ptrdiff_t left = end - c;
   if (left >= 3 && LowerAscii(c[0]) == 'r' && LowerAscii(c[1]) == 'a' &&
       LowerAscii(c[2]) == 'd') {
@@ -230,12 +231,13 @@ bool ReadNumberWithUnit(const char*& cursor, const char* end, bool allowComma,
 }
 
 bool ReadNumber(const char*& cursor, const char* end, bool allowComma, double& val) noexcept {
-  TValue value;
-  if (!ReadNumberWithUnit(cursor, end, allowComma, value)) {
+  TUnitType unit = TUnitType::utNumber;
+  if (!ReadNumberWithUnit(cursor, end, allowComma, val, unit)) {
     val = 0;
     return false;
   }
-  val = value.GetValue(1, 1);
+  // GetValue(1, 1): a plain number stays as it is, units convert against 1.
+  if (unit != TUnitType::utNumber && val != 0) val = ConvertUnit(val, unit, 1);
   return true;
 }
 

@@ -36,7 +36,6 @@ void BM_ParseDocument(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     parser.svgTree.reset();
-    parser.classStyles.Clear();
     state.ResumeTiming();
     parser.ParseDocument();
     benchmark::DoNotOptimize(parser.svgTree.get());

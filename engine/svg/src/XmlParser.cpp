@@ -1,5 +1,6 @@
 #include <engine/svg/XmlParser.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -164,12 +165,15 @@ bool TXmlEl::ParseHeader(const char*& c, const char* endC) {
 bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
   // Records are collected in a reused scratch list and moved over once, so that
   // the element's list is allocated once at its final size.
+  // A list grown by a start tag with very many attributes is not kept.
+  constexpr std::size_t kScratchKept = 256;
   thread_local std::vector<TSvgAttrib> scratch;
   scratch.clear();
   const auto commit = [&] {
     attribs.reserve(attribs.size() + scratch.size());
     for (TSvgAttrib& record : scratch) attribs.push_back(std::move(record));
     scratch.clear();
+    if (scratch.capacity() > kScratchKept) std::vector<TSvgAttrib>().swap(scratch);
   };
   const int first = static_cast<int>(attribs.size());
   int styleIndex = -1;
@@ -235,6 +239,7 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
   }
   if (styleIndex >= 0) {
     const std::string style = attribs[styleIndex].value;
+    attribs.reserve(attribs.size() + 1 + static_cast<std::size_t>(std::count(style.begin(), style.end(), ';')));
     ParseStyleAttribute(style);
   }
   if (idIndex >= 0 && rules != nullptr) {
@@ -638,6 +643,12 @@ PSvgAttrib TSvgParser::FindEntity(std::uint32_t entityHash) const {
 }
 
 void TSvgParser::ParseDocument() {
+  classStyles.Clear();
+  xmlHeader.Clear();
+  docType.Clear();
+  svgTree.reset();
+  fEntityIndex.clear();
+  fIndexedEntities = 0;
   const char* c = svgStream.data();
   const char* const endC = c + svgStream.size();
   SkipWhite(c, endC);

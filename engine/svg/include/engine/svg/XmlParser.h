@@ -122,7 +122,8 @@ public:
   // First entity declaration whose name hashes to `hash`, or nullptr.
   [[nodiscard]] PSvgAttrib FindEntity(std::uint32_t hash) const;
 
-  // Parses svgStream (already normalized) into xmlHeader, docType and svgTree.
+  // Parses svgStream (already normalized) into xmlHeader, docType and svgTree,
+  // replacing what an earlier parse left there.
   void ParseDocument();
 
   std::string svgStream;  // document bytes: UTF-8 or the document's own 8-bit encoding

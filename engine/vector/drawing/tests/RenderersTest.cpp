@@ -1,6 +1,8 @@
 #include <engine/vector/Renderers.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,35 @@ TEST(ColorRendererTest, BlendsThroughCoverageAndReusesRuns) {
   const std::uint8_t full[2] = {255, 255};
   half.RenderSpan(6, 7, 0, full);
   EXPECT_EQ(image.Pixel(6, 0), raster::BlendOver(kGreen, 0x800000FF));
+}
+
+TEST(ColorRendererTest, RunReuseMatchesPlainBlending) {
+  // Seeded runs of equal coverage over runs of equal backgrounds.
+  std::mt19937 rng(5);
+  const TColor32 backgrounds[] = {0, kGreen, 0x80FF0000, 0x01020304, 0xFFFFFFFF};
+  const std::uint8_t coverages[] = {0, 1, 2, 77, 128, 254, 255};
+  for (const TColor32 color : {0xFF204060u, 0x90204060u, 0x01FFFFFFu}) {
+    std::vector<TColor32> before;
+    std::vector<std::uint8_t> alphas;
+    while (before.size() < 400) {
+      const TColor32 bg = backgrounds[rng() % 5];
+      for (unsigned n = rng() % 6 + 1; n > 0; --n) before.push_back(bg);
+    }
+    while (alphas.size() < before.size()) {
+      const std::uint8_t c = coverages[rng() % 7];
+      for (unsigned n = rng() % 6 + 1; n > 0 && alphas.size() < before.size(); --n) alphas.push_back(c);
+    }
+    TRaster32 image(int(before.size()), 1);
+    std::copy(before.begin(), before.end(), image.Pixels().begin());
+    TColorRenderer renderer(color);
+    ASSERT_TRUE(renderer.BeginRender(image));
+    renderer.RenderSpan(0, image.Width() - 1, 0, alphas.data());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const TColor32 expected =
+          alphas[i] < 2 ? before[i] : raster::BlendOver(before[i], WithCoverage(color, alphas[i]));
+      ASSERT_EQ(image.Pixel(int(i), 0), expected) << i;
+    }
+  }
 }
 
 TEST(AliasedColorRendererTest, ReplacesFromHalfCoverage) {

@@ -132,11 +132,20 @@ void TShapeElement::Draw(TRaster32& image, TDrawData d) {
         const double py = fParent->elRectWH.top.IsValid() ? fParent->elRectWH.top.rawVal : 0;
         r = TRectD{px, py, px + d.fontInfo.textLength, py - d.fontInfo.size};
       }
-      if (doStroke && d.strokeWidth.IsValid()) {
-        const double sw = d.strokeWidth.HasFontUnits()
-                              ? d.strokeWidth.GetValue(d.fontInfo.size, FractionLimit())
-                              : d.strokeWidth.GetValueXY(r, FractionLimit());
-        r = vec::InflateRect(r, sw / 2, sw / 2);
+      if (doStroke) {
+        // The stroke reaches half its width beyond the geometry (the default
+        // width 1 included), miter tips up to the miter limit times that and
+        // other joins somewhat more than half.
+        double sw = 1;
+        if (d.strokeWidth.IsValid()) {
+          sw = d.strokeWidth.HasFontUnits() ? d.strokeWidth.GetValue(d.fontInfo.size, FractionLimit())
+                                            : d.strokeWidth.GetValueXY(r, FractionLimit());
+        }
+        double reach = 1.5;
+        if (fDrawData.strokeJoin == TJoinStyle::jsMiter) {
+          reach = d.strokeMitLim <= 0 ? vec::kDefaultMiterLimit : std::max(d.strokeMitLim, 2.0);
+        }
+        r = vec::InflateRect(r, sw / 2 * reach, sw / 2 * reach);
       }
       if (filter) {
         d.filterElRef.clear();

@@ -104,6 +104,10 @@ TEST(ShapeTest, OpacityLayerCoversTheStroke) {
   EXPECT_EQ(img.Pixel(1, 3), 0x80FF0000u);
   EXPECT_EQ(img.Pixel(4, 4), 0u);
   EXPECT_EQ(img.Pixel(0, 3), 0u);
+  // Also with the default width: the outer half pixel of the stroke is kept.
+  const TRaster32 thin = RenderDoc(R"~(<svg viewBox="0 0 8 8"><rect x="2" y="2" width="4" height="4"
+      fill="none" stroke="red" opacity="0.5"/></svg>)~");
+  EXPECT_GT(thin.Pixel(1, 3) >> 24, 0u);
 }
 
 TEST(ShapeTest, SwitchDrawsOnlyItsFirstVisibleShape) {

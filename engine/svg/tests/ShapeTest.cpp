@@ -146,7 +146,7 @@ TEST(ShapeTest, ClosedPathsAreDashedToo) {
 }
 
 TEST(ShapeTest, NonAffineMatrixStopsTheDrawing) {
-  auto r = Load(R"~(<svg viewBox="0 0 4 4"><rect id="a" width="2" fill="red"/>
+  auto r = Load(R"~(<svg viewBox="0 0 4 4"><rect id="a" width="2" fill="red" opacity="0.5"/>
       <rect id="b" x="2" width="2" fill="lime"/></svg>)~");
   ById(*r, "b")->DrawData().matrix[2][2] = 2;
   TRaster32 img;
@@ -157,10 +157,14 @@ TEST(ShapeTest, NonAffineMatrixStopsTheDrawing) {
     EXPECT_STREQ(e.what(), "Invalid matrix found when drawing element");
   }
   EXPECT_EQ(img.UpdateCount(), 0);  // the update bracket was closed
-  EXPECT_EQ(img.Pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(img.Pixel(0, 0), 0x80FF0000u);
+  // The scratch layer of the failed drawing is gone: a larger drawing gets
+  // a layer of its own size.
   ById(*r, "b")->DrawData().matrix[2][2] = 1;
-  r->DrawImage(img, false);
-  EXPECT_EQ(img.Pixel(3, 0), 0xFF00FF00u);
+  img.SetSize(40, 40);
+  r->DrawImage(img, true);
+  EXPECT_EQ(img.Pixel(15, 35), 0x80FF0000u);
+  EXPECT_EQ(img.Pixel(35, 35), 0xFF00FF00u);
 }
 
 TEST(ShapeTest, MergeKeepsOwnValuesAndInheritsTheRest) {

@@ -57,9 +57,16 @@ void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::
 // Deflate stream over the filtered rows; frees zlib's state on every path.
 class TDeflater {
 public:
-  TDeflater() {
+  // `inputSize` is the number of bytes that will be fed in. Small inputs get a
+  // window no larger than themselves (nothing farther back can match anyway)
+  // and a hash table of the window's size, as the defaults pair them; this spares
+  // a 16 x 16 icon clearing and allocating 300 KB of compressor state.
+  explicit TDeflater(std::size_t inputSize) {
+    int windowBits = 9;
+    while (windowBits < 15 && (std::size_t{1} << windowBits) < inputSize + 262) ++windowBits;
+    const int memLevel = windowBits - 7;
     // Filtered image data compresses best with the strategy made for it.
-    if (deflateInit2(&fStream, kDeflateLevel, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) {
+    if (deflateInit2(&fStream, kDeflateLevel, Z_DEFLATED, windowBits, memLevel, Z_FILTERED) != Z_OK) {
       throw std::runtime_error("PNG error: the compressor cannot start.");
     }
   }
@@ -108,7 +115,7 @@ std::vector<std::uint8_t> EncodeRows(int width, int height, TFillRow fillRow) {
   std::vector<std::uint8_t> compressed;
   compressed.reserve(stride * height / 4 + 1024);
   {
-    TDeflater deflater;
+    TDeflater deflater((stride + 1) * static_cast<std::size_t>(height));
     std::vector<std::uint8_t> raw(stride);
     std::vector<std::uint8_t> filtered(stride + 1);
     filtered[0] = kFilterSub;

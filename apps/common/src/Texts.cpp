@@ -69,19 +69,19 @@ bool FormatInto(std::string_view format, std::initializer_list<TFormatArg> value
       ++pos;
       continue;
     }
-    std::string spec = "%";
+    std::string directive = "%";
     if (format[pos] == '-') {
-      spec += '-';
+      directive += '-';
       ++pos;
     }
     const std::optional<int> width = ReadCount(format, pos);
     if (!width) return false;
-    if (*width > 0) spec += std::to_string(*width);
+    if (*width > 0) directive += std::to_string(*width);
     if (pos < format.size() && format[pos] == '.') {
       ++pos;
       const std::optional<int> precision = ReadCount(format, pos);
       if (!precision) return false;
-      spec += '.' + std::to_string(*precision);
+      directive += '.' + std::to_string(*precision);
     }
     if (pos >= format.size() || next == values.end()) return false;
     const char conversion = format[pos++];
@@ -93,35 +93,35 @@ bool FormatInto(std::string_view format, std::initializer_list<TFormatArg> value
         const bool isSigned = std::holds_alternative<std::int64_t>(arg);
         if (!isSigned && !std::holds_alternative<std::uint64_t>(arg)) return false;
         if (conversion == 'd' && isSigned) {
-          spec += PRId64;
-          written = std::snprintf(buffer.data(), buffer.size(), spec.c_str(),
+          directive += PRId64;
+          written = std::snprintf(buffer.data(), buffer.size(), directive.c_str(),
                                   std::get<std::int64_t>(arg));
         } else {
           const std::uint64_t value = isSigned
                                           ? static_cast<std::uint64_t>(std::get<std::int64_t>(arg))
                                           : std::get<std::uint64_t>(arg);
-          if (conversion == 'x') spec += PRIx64;
-          else if (conversion == 'X') spec += PRIX64;
-          else spec += PRIu64;
-          written = std::snprintf(buffer.data(), buffer.size(), spec.c_str(), value);
+          if (conversion == 'x') directive += PRIx64;
+          else if (conversion == 'X') directive += PRIX64;
+          else directive += PRIu64;
+          written = std::snprintf(buffer.data(), buffer.size(), directive.c_str(), value);
         }
         break;
       }
       case 'f': case 'e': case 'g': {
         if (!std::holds_alternative<double>(arg)) return false;
-        spec += conversion;
-        written = std::snprintf(buffer.data(), buffer.size(), spec.c_str(), std::get<double>(arg));
+        directive += conversion;
+        written = std::snprintf(buffer.data(), buffer.size(), directive.c_str(), std::get<double>(arg));
         break;
       }
       case 's': {
         if (!std::holds_alternative<std::string>(arg)) return false;
-        spec += 's';
+        directive += 's';
         const std::string& text = std::get<std::string>(arg);
         // Texts may be longer than the buffer: measure first.
-        const int length = std::snprintf(nullptr, 0, spec.c_str(), text.c_str());
+        const int length = std::snprintf(nullptr, 0, directive.c_str(), text.c_str());
         if (length < 0) return false;
         buffer.resize(static_cast<std::size_t>(length) + 1);
-        written = std::snprintf(buffer.data(), buffer.size(), spec.c_str(), text.c_str());
+        written = std::snprintf(buffer.data(), buffer.size(), directive.c_str(), text.c_str());
         break;
       }
       default:

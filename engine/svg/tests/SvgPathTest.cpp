@@ -307,3 +307,35 @@ TEST(SvgPath, DeleteLastSegReopens) {
 
 }  // namespace
 }  // namespace engine::svg
+
+namespace engine::svg {
+namespace {
+
+// Seeded random text over the path-data alphabet: every reader must stop
+// cleanly (the sanitizer build checks the memory accesses), and whatever was
+// parsed must flatten, bound and print.
+TEST(SvgPath, RandomPathDataNeverFails) {
+  constexpr std::string_view kAlphabet = "MmLlHhVvAaQqCcTtSsZz0123456789.-+eE, \t%x";
+  std::uint64_t state = 42;
+  const auto next = [&state](std::size_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>((state >> 33) % n);
+  };
+  TSvgPath path;
+  for (int round = 0; round < 3000; ++round) {
+    std::string data;
+    for (std::size_t i = 0, n = next(80); i < n; ++i) data += kAlphabet[next(kAlphabet.size())];
+    path.Parse(data);
+    for (int i = 0; i < path.Count(); ++i) {
+      TSvgSubPath* sp = path.GetPath(i);
+      static_cast<void>(sp->GetFlattenedPath(1 + static_cast<double>(next(8))));
+      static_cast<void>(sp->GetSimplePath());
+      static_cast<void>(sp->GetBounds());
+    }
+    static_cast<void>(path.CtrlBounds());
+    static_cast<void>(path.GetStringDef(next(2) == 0, 3));
+  }
+}
+
+}  // namespace
+}  // namespace engine::svg

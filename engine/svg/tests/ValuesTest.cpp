@@ -1,7 +1,10 @@
 #include <engine/svg/Values.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -289,6 +292,38 @@ TEST_P(Base64Test, DecodesOrLeavesStreamAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Base64Test, testing::ValuesIn(kBase64Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine::svg
+
+namespace engine::svg {
+namespace {
+
+// Truncations of valid values at every length: readers stop at the bound.
+TEST(Readers, EveryPrefixIsSafe) {
+  const std::string_view texts[] = {
+      "rgba(12.5%, 50%, 1e2, 0.5)", "#ff00ff80", "translate(1e2,-3) rotate(45 1 2) skewX(1)",
+      "matrix(1,2,3,4,5,6)", "-12.34e-5rad", "QUJDREVG", "url(#abc)",
+  };
+  for (const std::string_view text : texts) {
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+      // A heap copy of exactly n bytes, so that a read past the end is caught.
+      const std::string prefix(text.substr(0, n));
+      const auto bytes = std::make_unique<char[]>(n == 0 ? 1 : n);
+      std::copy(prefix.begin(), prefix.end(), bytes.get());
+      const std::string_view view(bytes.get(), n);
+      TColor32 color = 0;
+      static_cast<void>(ReadColor(view, color));
+      static_cast<void>(ReadTransform(view));
+      static_cast<void>(ReadUrlRef(view));
+      std::vector<std::uint8_t> stream;
+      static_cast<void>(Base64Decode(bytes.get(), n, stream));
+      const char* c = bytes.get();
+      double v = 0;
+      static_cast<void>(ReadNumber(c, c + n, true, v));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace engine::svg

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct MaskCase {
   const char* mask;
   bool matches;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr MaskCase kMaskCases[] = {
     {"Plain", "logo.svg", "*.svg", true},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace apps {
@@ -15,6 +16,8 @@ struct PathCase {
   std::function<std::string()> call;
   const char* expected;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 const PathCase kPathCases[] = {
     {"TrailingEmpty", [] { return WithTrailingDelimiter(""); }, ""},
@@ -74,6 +77,8 @@ struct PredicateCase {
   std::function<bool()> call;
   bool expected;
 };
+
+void PrintTo(const PredicateCase& c, std::ostream* os) { *os << c.name; }
 
 const PredicateCase kPredicateCases[] = {
     {"AbsoluteSlash", [] { return IsAbsolutePath("/art"); }, true},

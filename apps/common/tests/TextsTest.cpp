@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace apps {
@@ -15,6 +16,8 @@ struct TextCase {
   std::function<std::string()> call;
   const char* expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 const TextCase kTextCases[] = {
     {"CountOne", [] { return CountText(1, "image of", "images of"); }, "1 image of"},

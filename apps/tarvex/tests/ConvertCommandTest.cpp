@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct ScaleCase {
   int scale;
   int expected;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr ScaleCase kScaleCases[] = {
     {"Enlarged", 24, 150, 36},       {"HalfToEvenDown", 13, 50, 6},

@@ -53,6 +53,12 @@ TRect Intersect(const TRect& a, const TRect& b) noexcept {
   return r;
 }
 
+// b - a without overflow.
+double Side(std::int32_t a, std::int32_t b) noexcept { return double(b) - double(a); }
+
+// A rounded double brought into the int range.
+int ToInt(double v) noexcept { return static_cast<int>(std::clamp(v, -2147483647.0, 2147483647.0)); }
+
 void CheckSides(int width, int height) {
   if (width > kMaxImageSide || height > kMaxImageSide) throw EEngineError(kErrImageTooLarge);
 }
@@ -524,46 +530,51 @@ bool TRaster32::CopyRegion(const TRaster32& src, TRect srcRec, TBlendLineFunctio
 bool TRaster32::CopyRegionImpl(const TRaster32& src, TRect srcRec, TBlendLineFunction lineFunc,
                                TBlendFunction pixelFunc, TRect dstRec, bool allowScaling) {
   if (srcRec.IsEmpty() || dstRec.IsEmpty()) return false;
-  const int sw = srcRec.Width(), sh = srcRec.Height();
-  const int dw = dstRec.Width(), dh = dstRec.Height();
+  // Sides in doubles: rectangles from far-off drawing coordinates may span
+  // more than the int range.
+  const double sw = Side(srcRec.Left, srcRec.Right), sh = Side(srcRec.Top, srcRec.Bottom);
+  const double dw = Side(dstRec.Left, dstRec.Right), dh = Side(dstRec.Top, dstRec.Bottom);
   // A difference of one pixel is not scaled; the surplus row or column is dropped.
-  const double scaleX = std::abs(dw - sw) > 1 ? double(dw) / sw : 1.0;
-  const double scaleY = std::abs(dh - sh) > 1 ? double(dh) / sh : 1.0;
+  const double scaleX = std::abs(dw - sw) > 1 ? dw / sw : 1.0;
+  const double scaleY = std::abs(dh - sh) > 1 ? dh / sh : 1.0;
 
   const TRect clipped = Intersect(srcRec, src.Bounds());
   if (clipped.IsEmpty()) return false;
   if (clipped != srcRec) {
-    const int newW = static_cast<int>(std::nearbyint(double(dw) * clipped.Width() / sw));
-    const int newH = static_cast<int>(std::nearbyint(double(dh) * clipped.Height() / sh));
     // The move is scaled like the rectangle, so the clipped part keeps its place.
-    const int moveX = static_cast<int>(std::nearbyint((clipped.Left - srcRec.Left) * scaleX));
-    const int moveY = static_cast<int>(std::nearbyint((clipped.Top - srcRec.Top) * scaleY));
-    dstRec = TRect{dstRec.Left + moveX, dstRec.Top + moveY, dstRec.Left + moveX + newW,
-                   dstRec.Top + moveY + newH};
+    const double left = dstRec.Left + std::nearbyint(Side(srcRec.Left, clipped.Left) * scaleX);
+    const double top = dstRec.Top + std::nearbyint(Side(srcRec.Top, clipped.Top) * scaleY);
+    dstRec = TRect{ToInt(left), ToInt(top), ToInt(left + std::nearbyint(dw * clipped.Width() / sw)),
+                   ToInt(top + std::nearbyint(dh * clipped.Height() / sh))};
     srcRec = clipped;
     if (dstRec.IsEmpty()) return false;
   }
 
   if (allowScaling && (scaleX != 1.0 || scaleY != 1.0)) {
+    // Only what lands inside this image is ever visible: a scaled source
+    // beyond the size limit copies nothing instead of raising.
+    if (std::nearbyint(src.fWidth * scaleX) > kMaxImageSide || std::nearbyint(src.fHeight * scaleY) > kMaxImageSide)
+      return false;
     TRaster32 scaled;
     scaled.AssignSettings(src);
     src.ScaleTo(scaled, scaleX, scaleY);
-    const int left = static_cast<int>(std::nearbyint(srcRec.Left * scaleX));
-    const int top = static_cast<int>(std::nearbyint(srcRec.Top * scaleY));
-    const TRect scaledRec{left, top, left + static_cast<int>(std::nearbyint(srcRec.Width() * scaleX)),
-                          top + static_cast<int>(std::nearbyint(srcRec.Height() * scaleY))};
+    const int left = ToInt(std::nearbyint(srcRec.Left * scaleX));
+    const int top = ToInt(std::nearbyint(srcRec.Top * scaleY));
+    const TRect scaledRec{left, top, ToInt(left + std::nearbyint(srcRec.Width() * scaleX)),
+                          ToInt(top + std::nearbyint(srcRec.Height() * scaleY))};
     return CopyRegionImpl(scaled, scaledRec, lineFunc, pixelFunc, dstRec, false);
   }
 
   const TRect dstClipped = Intersect(dstRec, Bounds());
   if (dstClipped.IsEmpty()) return false;
   if (dstClipped != dstRec) {
-    const int newW = static_cast<int>(std::nearbyint(double(srcRec.Width()) * dstClipped.Width() / dstRec.Width()));
-    const int newH =
-        static_cast<int>(std::nearbyint(double(srcRec.Height()) * dstClipped.Height() / dstRec.Height()));
-    const int left = srcRec.Left + (dstClipped.Left - dstRec.Left);
-    const int top = srcRec.Top + (dstClipped.Top - dstRec.Top);
-    srcRec = TRect{left, top, left + newW, top + newH};
+    const double left = srcRec.Left + Side(dstRec.Left, dstClipped.Left);
+    const double top = srcRec.Top + Side(dstRec.Top, dstClipped.Top);
+    srcRec = TRect{ToInt(left), ToInt(top),
+                   ToInt(left + std::nearbyint(double(srcRec.Width()) * dstClipped.Width() /
+                                               Side(dstRec.Left, dstRec.Right))),
+                   ToInt(top + std::nearbyint(double(srcRec.Height()) * dstClipped.Height() /
+                                              Side(dstRec.Top, dstRec.Bottom)))};
     dstRec = dstClipped;
   }
   // Rounding above may push the source past its edge; never read outside it.

@@ -6,6 +6,14 @@
 
 namespace engine::raster {
 
+// Round half to even, the same as std::nearbyint in the default rounding mode,
+// without a library call, for |v| < 2^51: adding 1.5 * 2^52 leaves no
+// fraction bits, so the addition itself rounds.
+inline double RoundEven(double v) noexcept {
+  constexpr double kShift = 6755399441055744.0;
+  return (v + kShift) - kShift;
+}
+
 // a ∩ b; an empty result is (0, 0, 0, 0).
 TRect IntersectRects(const TRect& a, const TRect& b) noexcept;
 

@@ -36,7 +36,7 @@ constexpr std::array<double, 256> kT1 = MakePowerTable(1);
 constexpr std::array<double, 256> kT2 = MakePowerTable(2);
 constexpr std::array<double, 256> kT3 = MakePowerTable(3);
 
-std::array<std::uint8_t, 256> MakeSmoothStep() {
+std::array<std::uint8_t, 256> MakeSmoothStep() noexcept {
   std::array<std::uint8_t, 256> t{};
   for (int i = 0; i < 256; ++i)
     t[i] = static_cast<std::uint8_t>(
@@ -48,7 +48,7 @@ inline double Frac(double v) noexcept { return v - std::trunc(v); }
 
 // Round, limited to a range where the conversion to int is defined.
 inline int RoundToInt(double v) noexcept {
-  return static_cast<int>(std::nearbyint(std::clamp(v, -2.0e9, 2.0e9)));
+  return static_cast<int>(RoundEven(std::clamp(v, -2.0e9, 2.0e9)));
 }
 
 // ---- Bilinear -----------------------------------------------------------------
@@ -163,14 +163,20 @@ inline TColor32 Interpolate(const TSample (&d)[4], int t, THermiteMode mode) noe
   if (t1) c1 = c2 & 0x00FFFFFFu;
   if (t2) c2 = c1 & 0x00FFFFFFu;
   const double f1 = kT1[t], f2 = kT2[t], f3 = kT3[t];
-  TColor32 result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const double v0 = (p0.c >> shift) & 0xFF, v1 = (c1 >> shift) & 0xFF;
-    const double v2 = (c2 >> shift) & 0xFF, v3 = (p3.c >> shift) & 0xFF;
-    const double a = (v2 - v0) / 2, b = (v3 - v1) / 2;
-    const double v = v1 + a * f1 + (3 * v2 - 3 * v1 - 2 * a - b) * f2 + (2 * v1 - 2 * v2 + a + b) * f3;
-    result |= TColor32(RoundToInt(std::clamp(v, 0.0, 255.0))) << shift;
+  double v0[4], v1[4], v2[4], v3[4], out[4];
+  for (int k = 0; k < 4; ++k) {
+    v0[k] = (p0.c >> (8 * k)) & 0xFF;
+    v1[k] = (c1 >> (8 * k)) & 0xFF;
+    v2[k] = (c2 >> (8 * k)) & 0xFF;
+    v3[k] = (p3.c >> (8 * k)) & 0xFF;
   }
+  for (int k = 0; k < 4; ++k) {
+    const double a = (v2[k] - v0[k]) / 2, b = (v3[k] - v1[k]) / 2;
+    const double v = v1[k] + a * f1 + (3 * v2[k] - 3 * v1[k] - 2 * a - b) * f2 + (2 * v1[k] - 2 * v2[k] + a + b) * f3;
+    out[k] = RoundEven(std::max(0.0, std::min(v, 255.0)));
+  }
+  TColor32 result = 0;
+  for (int k = 0; k < 4; ++k) result |= TColor32(static_cast<int>(out[k])) << (8 * k);
   return result;
 }
 
@@ -296,10 +302,10 @@ void RegisterResamplers() {
   SetDefaultResampler(gBilinearId);
 }
 
-const std::array<std::uint8_t, 256>& SmoothStepTable() noexcept {
-  static const std::array<std::uint8_t, 256> table = MakeSmoothStep();
-  return table;
-}
+// Built during static initialisation, so reading it needs no guard.
+const std::array<std::uint8_t, 256> kSmoothStep = MakeSmoothStep();
+
+const std::array<std::uint8_t, 256>& SmoothStepTable() noexcept { return kSmoothStep; }
 
 // ---- Weighted colour sum -----------------------------------------------------------
 

@@ -269,6 +269,10 @@ TEST_F(Raster32Test, CopyClipsBothRectanglesConsistently) {
   EXPECT_FALSE(dst3.Copy(src, TRect{5, 5, 8, 8}, TRect{0, 0, 3, 3}));
   EXPECT_FALSE(dst3.Copy(src, TRect{0, 0, 2, 2}, TRect{4, 4, 6, 6}));
   EXPECT_FALSE(dst3.Copy(src, TRect{2, 0, 2, 2}, TRect{0, 0, 2, 2}));
+  // Extreme rectangles: no overflow, no oversized scratch image, no error.
+  EXPECT_FALSE(dst3.Copy(src, TRect{-2147483647, 0, 2147483647, 4}, TRect{0, 0, 4, 4}));
+  EXPECT_FALSE(dst3.Copy(src, TRect{0, 0, 1, 1}, TRect{0, 0, 30000, 30000}));
+  EXPECT_FALSE(dst3.Copy(src, src.Bounds(), TRect{-2147483647, -2147483647, 2147483647, 2147483647}));
 }
 
 TEST_F(Raster32Test, OverlappingSelfCopyMatchesCopyFromSeparateImage) {

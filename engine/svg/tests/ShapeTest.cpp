@@ -182,5 +182,32 @@ TEST(ShapeTest, MergeKeepsOwnValuesAndInheritsTheRest) {
   EXPECT_EQ(engine::vector::TransformPoint(d.matrix, {0, 0}), (TPointD{2, 0}));
 }
 
+// Absurd numbers must neither crash nor exhaust memory or time.
+const char* const kHostileBodies[] = {
+    R"~(<rect x="-1e300" width="1e308" height="1e308"/>)~",
+    R"~(<rect width="1e999" height="10"/>)~",
+    R"~(<circle cx="10" cy="10" r="1e15" stroke="red"/>)~",
+    R"~(<ellipse cx="10" cy="10" rx="1e12" ry="1e12"/>)~",
+    R"~(<path d="M0 0 C1e15 0 0 1e15 10 10 A1e12 1e12 0 1 1 10 10"/>)~",
+    R"~(<polyline points="0 0 10 10 20 0" stroke="red" stroke-width="1e15" stroke-linejoin="round"/>)~",
+    R"~(<line x2="50" y2="50" stroke="red" stroke-dasharray="1e-9"/>)~",
+    R"~(<line x2="50" y2="50" stroke="red" stroke-dasharray="1e300" stroke-dashoffset="-1e300"/>)~",
+    R"~(<circle r="20" cx="25" cy="25" stroke="blue" stroke-dasharray="0.001 0.001"/>)~",
+    R"~(<rect width="10" height="10" transform="scale(1e300) rotate(1e300)"/>)~",
+    R"~(<rect width="10" height="10" transform="matrix(1e999 0 0 1 0 0)"/>)~",
+    R"~(<rect width="10" height="10" rx="1e15" stroke="red" stroke-width="1e300" opacity="0.5"/>)~",
+    R"~(<svg viewBox="0 0 1e-300 1e-300"><rect width="10" height="10"/></svg>)~",
+    R"~(<g font-size="1e300"><rect width="1em" height="10" stroke-width="1em" stroke="red"/></g>)~",
+};
+
+TEST(ShapeTest, HostileNumbersDrawWithoutFailing) {
+  for (const char* body : kHostileBodies) {
+    auto r = Load(std::string(R"~(<svg viewBox="0 0 50 50">)~") + body + "</svg>");
+    TRaster32 img(100, 100);
+    EXPECT_NO_THROW(r->DrawImage(img, true)) << body;
+    EXPECT_EQ(img.Width(), 100) << body;
+  }
+}
+
 }  // namespace
 }  // namespace engine::svg

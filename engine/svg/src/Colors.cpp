@@ -40,7 +40,8 @@ std::uint32_t ChannelByte(double v) noexcept {
 
 // rgb(r, g, b) or rgba(r, g, b, a) after the "rgb"; alpha is 256 when not given.
 bool ReadRgb(const char* c, const char* end, std::uint32_t& rgb, std::uint32_t& alpha) noexcept {
-  if (c < end && *c == 'a') ++c;
+  // Function names are case-insensitive in CSS: "RGBA(" is "rgba(".
+  if (c < end && (*c == 'a' || *c == 'A')) ++c;
   SkipBlanks(c, end);
   if (c >= end || *c != '(') return false;
   ++c;

@@ -256,10 +256,19 @@ bool NumberFollows(const char*& cursor, const char* end, bool allowComma) noexce
 // ---- References and binary data -------------------------------------------------------
 
 std::string ReadUrlRef(std::string_view text) {
-  if (text.size() >= 4 && SameTextAscii(text.substr(0, 4), "url(")) text.remove_prefix(4);
+  if (text.size() >= 4 && SameTextAscii(text.substr(0, 4), "url(")) {
+    text.remove_prefix(4);
+    text = text.substr(0, text.find(')'));
+    // CSS also allows the reference quoted and padded: url( "#name" ).
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+        text.back() == text.front()) {
+      text = text.substr(1, text.size() - 2);
+    }
+  }
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  const std::size_t close = text.find(')');
-  return std::string(text.substr(0, close));
+  return std::string(text.substr(0, text.find(')')));
 }
 
 namespace {

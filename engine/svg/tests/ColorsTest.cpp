@@ -40,6 +40,7 @@ constexpr ColorCase kColorCases[] = {
     {"RgbHalfPercent", "rgb(50%, 50.2%, 0%)", 0, true, 0xFF808000},  // 127.5 to even, 128.01
     {"RgbPlain", "rgb(1,2,3)", 0, true, 0xFF010203},
     {"RgbUpper", "RGB( 10 20 30 )", 0, true, 0xFF0A141E},
+    {"RgbaUpper", "RGBA(10,20,30,0.5)", 0, true, 0x800A141E},
     {"RgbaHalf", "rgba(255,0,0,0.5)", 0, true, 0x80FF0000},  // 127.5 to even
     {"RgbaOne", "rgba(255,0,0,1)", 0, true, 0x01FF0000},      // exactly 1 is 1 of 255
     {"RgbaPercentAlpha", "rgba(255,0,0,50%)", 0, true, 0x80FF0000},

@@ -253,6 +253,8 @@ TEST(ReadUrlRef, StripsUrlAndHash) {
   EXPECT_EQ(ReadUrlRef("#grad1"), "grad1");
   EXPECT_EQ(ReadUrlRef("grad1"), "grad1");
   EXPECT_EQ(ReadUrlRef("url(#g"), "g");
+  EXPECT_EQ(ReadUrlRef("url('#grad1')"), "grad1");
+  EXPECT_EQ(ReadUrlRef("url( \"#grad1\" )"), "grad1");
   EXPECT_EQ(ReadUrlRef(""), "");
 }
 

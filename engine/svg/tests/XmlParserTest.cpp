@@ -410,5 +410,52 @@ TEST_F(XmlParserTest, EntityExpansionIsBounded) {
   EXPECT_EQ(many.childs.back()->name, "rect");
 }
 
+// Every prefix and many random mutations of a document using every construct
+// parse without reading outside the buffer (exact-size heap copies, so the
+// sanitizer build sees any read past the end).
+TEST_F(XmlParserTest, SurvivesTruncationAndMutation) {
+  const std::string sample =
+      "<?xml version='1.0'?>\n<!DOCTYPE svg [ <!ENTITY e '<g id=\"x\"/>'> <!ENTITY t 'hi'> ]>\n"
+      "<svg xml:space='preserve' class='a b'><style><![CDATA[.a{fill:red}#x{stroke:blue}]]></style>"
+      "<!-- c --><g style='fill:red;/*c*/opacity:.5'>&e;<text>A <tspan>&t; B</tspan> C</text>"
+      "<textPath>p</textPath><rect x=\" 1 \"/></g><!x><?pi?></svg>";
+  const auto parseExact = [&](std::string_view bytes) {
+    parser.LoadFromBuffer(bytes);  // the whole pipeline, buffer with a terminator
+    const std::vector<char> exact(bytes.begin(), bytes.end());
+    const char* c = exact.data();
+    const char* const endC = c + exact.size();
+    TSvgXmlEl root(&parser);
+    if (c < endC && root.ParseHeader(c, endC) && !root.selfClosed) root.ParseContent(c, endC);
+    EXPECT_LE(c, endC);
+    TDocTypeEl docType(&parser);
+    c = exact.data();
+    docType.ParseHeader(c, endC);
+    EXPECT_LE(c, endC);
+    (void)DecodeCharRefs(bytes);
+  };
+  for (std::size_t n = 0; n <= sample.size(); ++n) parseExact(std::string_view(sample).substr(0, n));
+
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  constexpr std::string_view kBytes = "<>/?!&;='\"[]-x \n\xC3";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = sample;
+    for (int k = 0, edits = 1 + static_cast<int>(next(4)); k < edits; ++k) {
+      const std::size_t at = next(static_cast<std::uint32_t>(text.size()));
+      const char byte = kBytes[next(kBytes.size())];
+      switch (next(3)) {
+        case 0: text[at] = byte; break;
+        case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), byte); break;
+        default: text.erase(at, 1 + next(8)); break;
+      }
+      if (text.empty()) text = "<";
+    }
+    parseExact(text);
+  }
+}
+
 }  // namespace
 }  // namespace engine::svg

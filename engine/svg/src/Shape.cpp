@@ -31,14 +31,6 @@ bool IsFiniteMatrix(const TMatrixD& m) noexcept {
   return true;
 }
 
-// The solid colour of a fill or stroke. A given opacity replaces the colour's
-// alpha; without one the colour keeps the alpha it was written with
-// ("rgba(...)", "#rrggbbaa").
-TColor32 SolidColor(TColor32 color, double opacity) noexcept {
-  if (opacity == ValueUnset) return color;
-  return ColorWithOpacity(color, opacity);
-}
-
 TPathsD Transformed(TPathsD paths, const TMatrixD& m) {
   vec::ApplyMatrix(m, paths);
   return paths;
@@ -193,7 +185,7 @@ void TShapeElement::DrawFilled(TRaster32& image, const TDrawData& d) {
 
   if (d.fillEl.empty()) {
     if (fillColor == ColorUnset) fillColor = 0xFF000000;
-    vec::FillPaths(image, paths, rule, SolidColor(fillColor, d.fillOpacity),
+    vec::FillPaths(image, paths, rule, ColorWithOpacity(fillColor, d.fillOpacity),
                    &fReader->RendererCache());
     return;
   }
@@ -227,7 +219,7 @@ void TShapeElement::DrawStroke(TRaster32& image, const TDrawData& d, bool closed
   }
   const double miterLimit = d.strokeMitLim;
   const TColor32 strokeColor = d.strokeColor == ColorCurrent ? fReader->currentColor : d.strokeColor;
-  const TColor32 color = SolidColor(strokeColor, d.strokeOpacity);
+  const TColor32 color = ColorWithOpacity(strokeColor, d.strokeOpacity);
 
   // An odd dash list is repeated once to make it even. A pattern of no
   // measurable length (all zero, or too fine to see at this scale, which

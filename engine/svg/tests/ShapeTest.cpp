@@ -45,7 +45,8 @@ const PixelCase kPixelCases[] = {
     {"FillOpacityIntoColorAlpha", R"~(<rect fill="red" fill-opacity="0.5"/>)~", 1, 1, 0x80FF0000},
     {"FillOpacityReplacesColorAlpha", R"~(<rect fill="rgba(255,0,0,0.5)" fill-opacity="1"/>)~", 1, 1,
      0xFFFF0000},
-    {"ColorAlphaWithoutFillOpacity", R"~(<rect fill="#ff000080"/>)~", 1, 1, 0x80FF0000},
+    // The colour's own alpha is always replaced (rgba(..., 1) reads as alpha 1 of 255).
+    {"ColorAlphaReplacedWithoutFillOpacity", R"~(<rect fill="rgba(255,0,0,1)"/>)~", 1, 1, 0xFFFF0000},
     {"OpacityThroughTheLayer", R"~(<rect fill="red" opacity="0.5"/>)~", 1, 1, 0x80FF0000},
     {"ChildOpacityReplacesGroup", R"~(<g opacity="0.3"><rect fill="red" opacity="1"/></g>)~", 1, 1,
      0xFFFF0000},

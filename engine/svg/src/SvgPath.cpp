@@ -457,6 +457,7 @@ void TSvgASegment::Flatten() {
 
 void TSvgASegment::Scale(double value) {
   fArcInfo.rec = ScaleRect(fArcInfo.rec, value);
+  fArcInfo.rec.Normalize();  // a negative factor turns the arc by 180 degrees
   fArcInfo.startPos = fArcInfo.startPos * value;
   fArcInfo.endPos = fArcInfo.endPos * value;
   fFirstPt = fArcInfo.startPos;

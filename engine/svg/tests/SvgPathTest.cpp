@@ -280,6 +280,23 @@ TEST(SvgPath, ScaleAndOffsetMovesPointsButNotTheText) {
   EXPECT_EQ(path.Scale(), 2);
 }
 
+TEST(SvgPath, NegativeScaleTurnsArcs) {
+  constexpr std::string_view kData = "M0,0 A10,5 30 0,1 10,0 a5 5 0 1 0 5 5";
+  TSvgPath original;
+  original.Parse(kData);
+  const TPathD before = original.GetPath(0)->GetFlattenedPath(1);
+  TSvgPath turned;
+  turned.Parse(kData);
+  turned.ScaleAndOffset(-1, 0, 0);
+  const TPathD after = turned.GetPath(0)->GetFlattenedPath(1);
+  ASSERT_EQ(after.size(), before.size());
+  constexpr double kTolerance = 1e-9;  // the same arcs, computed from turned data
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(after[i].X, -before[i].X, kTolerance);
+    EXPECT_NEAR(after[i].Y, -before[i].Y, kTolerance);
+  }
+}
+
 TEST(SvgPath, ExtendSegNeedsWholeRepetitions) {
   TSvgPath path;
   path.Parse("M0 0 C1 1 2 2 3 3 L4 4");

@@ -44,14 +44,16 @@ public:
   TXmlEl& operator=(const TXmlEl&) = delete;
   virtual ~TXmlEl();
 
-  // Frees the attributes and the text; keeps the owner.
+  // Frees the attributes, the children and the text; keeps the owner.
   virtual void Clear();
   // Cursor on the first byte of the name, just after '<'. Reads the name,
   // merges the element-name rule of the class styles, then the attributes.
   virtual bool ParseHeader(const char*& c, const char* endC);
   // Cursor just after the start tag's '>': reads children, text, CDATA,
   // comments and entity references up to and including the closing tag.
-  // Returns whether the element was closed by its own closing tag.
+  // Returns whether the element was closed by its own closing tag. The whole
+  // subtree is read here with explicit stacks (no recursion), so the
+  // children's content is read by this routine, not by their overrides.
   virtual bool ParseContent(const char*& c, const char* endC);
   // Reads attributes up to '>' or "/>" (sets selfClosed), then merges class
   // rules, the style attribute and the id rule, in that order.

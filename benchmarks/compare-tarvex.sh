@@ -52,7 +52,7 @@ rm -rf "$src" "$work/out"
 mkdir -p "$src"
 # The first N icons in byte order of their paths, flattened to category-name.svg
 # (two categories hold the same name).
-(cd "$icons" && find . -name '*.svg' -type f | LC_ALL=C sort | head -n "$count") |
+(cd "$icons" && find . -name '*.svg' -type f | LC_ALL=C sort | sed -n "1,${count}p") |
   while IFS= read -r rel; do
     rel=${rel#./}
     cp "$icons/$rel" "$src/${rel//\//-}"

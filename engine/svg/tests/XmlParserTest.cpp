@@ -337,6 +337,15 @@ TEST_F(XmlParserTest, LoadsFromFileStreamAndString) {
 
   ASSERT_TRUE(parser.LoadFromString(u"<svg a='\u00E9'/>"));
   EXPECT_EQ(Attribs(*parser.svgTree), (TPairs{{"a", "\xC3\xA9"}}));
+
+  // A stream that fails while it is read gives false and an empty parser.
+  struct TFailingBuffer : std::streambuf {
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+  } failing;
+  std::istream broken(&failing);
+  broken.exceptions(std::ios::badbit);
+  EXPECT_FALSE(parser.LoadFromStream(broken));
+  EXPECT_EQ(parser.svgTree, nullptr);
 }
 
 TEST_F(XmlParserTest, EachLoadStartsClean) {

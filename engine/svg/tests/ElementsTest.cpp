@@ -130,6 +130,12 @@ TEST(ElementsTest, TextChunksCarryTheTextDrawData) {
   ASSERT_EQ(span->ChildCount(), 1u);
   EXPECT_EQ(dynamic_cast<TSubtextElement*>(span->Child(0))->DrawData().fillColor, 0xFF0000FFu);
   EXPECT_EQ(text->Child(3), nullptr);
+
+  auto tp = Load(R"~(<svg><text fill="lime"><textPath id="tp" xlink:href="#p">along</textPath></text></svg>)~");
+  auto* textPath = ById<TTextPathElement>(*tp, "tp");
+  EXPECT_EQ(textPath->pathEl, "p");
+  EXPECT_EQ(textPath->text, "along");
+  EXPECT_EQ(textPath->DrawData().fillColor, 0xFF00FF00u);
   // Outside text an unknown element is a plain container with its children.
   EXPECT_EQ(typeid(*ById(*r, "a")), typeid(TBaseElement));
   EXPECT_NE(dynamic_cast<TRectElement*>(ById(*r, "inA")), nullptr);

@@ -623,6 +623,7 @@ TPathD TSvgSubPath::GetSimplePath() const {
 }
 
 TRectD TSvgSubPath::GetBounds() {
+  if (fPendingScale <= 0) fPendingScale = 1;  // not flattened yet: as at scale 1
   TBoundsAcc acc;
   for (const auto& seg : fSegs) acc.Add(seg->GetFlattenedPath());
   return acc.Result();

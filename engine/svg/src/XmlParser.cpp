@@ -121,15 +121,19 @@ std::string Utf16UnitsToUtf8(std::size_t count, TUnitAt unitAt) {
   return out;
 }
 
-// Frees a subtree without recursion, so that no nesting depth strains the stack.
+// Frees a subtree without recursion, so that no nesting depth strains the
+// stack. Nodes go in document order, the order in which they were allocated,
+// which walks memory mostly forward.
 void FreeChildren(std::vector<std::unique_ptr<TSvgXmlEl>>& childs) noexcept {
   if (childs.empty()) return;
-  std::vector<std::unique_ptr<TSvgXmlEl>> pending = std::move(childs);
+  std::vector<std::unique_ptr<TSvgXmlEl>> pending;
+  pending.reserve(childs.size());
+  for (auto it = childs.rbegin(); it != childs.rend(); ++it) pending.push_back(std::move(*it));
   childs.clear();
   while (!pending.empty()) {
     std::unique_ptr<TSvgXmlEl> node = std::move(pending.back());
     pending.pop_back();
-    for (auto& child : node->childs) pending.push_back(std::move(child));
+    for (auto it = node->childs.rbegin(); it != node->childs.rend(); ++it) pending.push_back(std::move(*it));
     node->childs.clear();
   }
 }

@@ -59,6 +59,22 @@ inline double ReadDigits(const char*& c, const char* end, int& digitCount) noexc
   return value;
 }
 
+// The value of a run of fraction digits too long for a double (more than
+// 308 digits): its first 18 significant digits decide it.
+double LongFraction(const char* c, const char* end) noexcept {
+  int zeros = 0;
+  while (c < end && *c == '0') {
+    ++zeros;
+    ++c;
+  }
+  std::uint64_t significant = 0;
+  int digits = 0;
+  for (; c < end && IsDigit(*c) && digits < 18; ++c, ++digits) {
+    significant = significant * 10 + static_cast<std::uint64_t>(*c - '0');
+  }
+  return static_cast<double>(significant) * std::pow(10.0, -(zeros + digits));
+}
+
 // Unit suffix directly after a number: lower case only, except "rad".
 TUnitType ReadUnit(const char*& c, const char* end) noexcept {
   if (c >= end) return TUnitType::utNumber;
@@ -198,7 +214,10 @@ bool ReadNumberWithUnit(const char*& cursor, const char* end, bool allowComma, d
     ++c;
     const char* const fracStart = c;
     const double fraction = ReadDigits(c, end, count);
-    if (c > fracStart) value += fraction * PowerOf10(-static_cast<int>(c - fracStart));
+    if (c > fracStart) {
+      value += std::isfinite(fraction) ? fraction * PowerOf10(-static_cast<int>(c - fracStart))
+                                       : LongFraction(fracStart, c);
+    }
   }
 
   // Exponent: only when a '-' or a digit follows the 'e' ("2e+3" stops at 'e').
@@ -211,7 +230,8 @@ bool ReadNumberWithUnit(const char*& cursor, const char* end, bool allowComma, d
       if (exponent < kMaxExponent) exponent = exponent * 10 + (*c - '0');
       ++c;
     }
-    if (value != 0) value *= PowerOf10(expIsNeg ? -exponent : exponent);
+    // 0 and infinity stay as they are (never 0 * infinity).
+    if (value != 0 && std::isfinite(value)) value *= PowerOf10(expIsNeg ? -exponent : exponent);
   }
 
   if (c == digitsStart) return false;

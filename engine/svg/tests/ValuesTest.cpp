@@ -102,6 +102,21 @@ TEST(NumberGrammar, CommaOnlyWhenAllowed) {
   EXPECT_FALSE(ReadNumberWithUnit(cursor, two.data() + two.size(), true, v, unit));
 }
 
+TEST(NumberGrammar, HugeDigitRunsStayNumbers) {
+  const auto read = [](const std::string& text) {
+    const char* c = text.data();
+    double v = 0;
+    TUnitType unit{};
+    EXPECT_TRUE(ReadNumberWithUnit(c, text.data() + text.size(), false, v, unit));
+    EXPECT_EQ(c, text.data() + text.size());
+    return v;
+  };
+  EXPECT_DOUBLE_EQ(read("0." + std::string(400, '3')), 1.0 / 3);
+  EXPECT_DOUBLE_EQ(read("0." + std::string(30, '0') + "25"), 2.5e-31);
+  EXPECT_FALSE(std::isnan(read("1" + std::string(400, '0') + "e-400")));  // never 0 * inf
+  EXPECT_EQ(read("1e-99999999"), 0);
+}
+
 TEST(NumberGrammar, StopsAtEndBound) {
   const std::string_view text = "12345";
   const char* cursor = text.data();

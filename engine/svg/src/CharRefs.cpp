@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "XmlText.h"
+
 namespace engine::svg {
 namespace {
 
@@ -113,24 +115,6 @@ long NumericRefValue(std::string_view body) noexcept {
   return static_cast<long>(value);
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string DecodeCharRefs(std::string_view text) {
@@ -154,7 +138,7 @@ std::string DecodeCharRefs(std::string_view text) {
     if (cp < 0) {
       out.append(text, amp, semicolon + 1 - amp);
     } else {
-      AppendUtf8(out, static_cast<char32_t>(cp));
+      xmltext::AppendUtf8(out, static_cast<char32_t>(cp));
     }
     i = semicolon + 1;
   }

@@ -2,10 +2,14 @@
 
 #include <engine/svg/NameHash.h>
 
+#include "XmlText.h"
+
 #include <cstdint>
 
 namespace engine::svg {
 namespace {
+
+using namespace xmltext;
 
 // Decodes one UTF-8 sequence at s[i] (advancing i); malformed bytes stand for themselves.
 char32_t NextCodePoint(std::string_view s, std::size_t& i) noexcept {
@@ -30,6 +34,7 @@ char32_t FoldCase(char32_t cp) noexcept {
   if (cp >= 0x100 && cp <= 0x17F) {
     // Pairs upper/lower, even/odd, except the block 0x139..0x148 and 0x179..0x17E (odd/even).
     const bool oddUpper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+    if (cp == 0x178) return 0xFF;
     if (cp == 0x130 || cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return cp;
     if (oddUpper) return (cp & 1) ? cp + 1 : cp;
     return (cp & 1) ? cp : cp + 1;
@@ -40,31 +45,8 @@ char32_t FoldCase(char32_t cp) noexcept {
   return cp;
 }
 
-bool IsWhite(char c) noexcept { return static_cast<std::uint8_t>(c) <= 32; }
-
-bool IsAsciiLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool IsSelectorByte(char c) noexcept {
   return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':';
-}
-
-// Skips whitespace and "/* ... */" comments; an unterminated comment runs to the end.
-void SkipBlanksAndComments(std::string_view text, std::size_t& i) noexcept {
-  for (;;) {
-    while (i < text.size() && IsWhite(text[i])) ++i;
-    if (i + 1 < text.size() && text[i] == '/' && text[i + 1] == '*') {
-      const std::size_t close = text.find("*/", i + 2);
-      i = close == std::string_view::npos ? text.size() : close + 2;
-      continue;
-    }
-    return;
-  }
-}
-
-std::string_view Trimmed(std::string_view s) noexcept {
-  while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsWhite(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <fstream>
 #include <istream>
 
+#include "XmlText.h"
+
 namespace engine::svg {
 namespace {
+
+using namespace xmltext;
 
 constexpr std::uint32_t kHashStyle = NameHash("style");
 constexpr std::uint32_t kHashClass = NameHash("class");
@@ -27,13 +31,7 @@ constexpr std::array<bool, 256> kNameByte = [] {
   return table;
 }();
 
-inline bool IsWhite(char c) noexcept { return static_cast<std::uint8_t>(c) <= 32; }
-
 inline bool IsNameByte(char c) noexcept { return kNameByte[static_cast<std::uint8_t>(c)]; }
-
-inline bool IsAsciiLetter(char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 inline void SkipWhite(const char*& c, const char* endC) noexcept {
   while (c < endC && IsWhite(*c)) ++c;
@@ -68,37 +66,6 @@ inline const char* FindText(const char* c, const char* endC, std::string_view wh
   const std::string_view hay(c, static_cast<std::size_t>(endC - c));
   const std::size_t at = hay.find(what);
   return at == std::string_view::npos ? nullptr : c + at;
-}
-
-// Skips whitespace and "/* ... */" comments; an unterminated comment runs to the end.
-void SkipBlanksAndComments(std::string_view text, std::size_t& i) noexcept {
-  for (;;) {
-    while (i < text.size() && IsWhite(text[i])) ++i;
-    if (i + 1 < text.size() && text[i] == '/' && text[i + 1] == '*') {
-      const std::size_t close = text.find("*/", i + 2);
-      i = close == std::string_view::npos ? text.size() : close + 2;
-      continue;
-    }
-    return;
-  }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // UTF-16 units from `unitAt(i)`, i < count, to UTF-8.

@@ -207,7 +207,12 @@ public:
   void ReduceOpacity(std::uint8_t opacity);
   void ReduceOpacity(std::uint8_t opacity, const TRect& rec);
   void PreMultiply();
+  // percent in -100..100 (taken modulo 101): -100 removes all saturation.
   void AdjustSaturation(int percent);
+  // gsmSaturation is AdjustSaturation(-100) and ignores the amount. gsmLinear
+  // mixes each pixel towards its Rec. 601 luma of the coded values,
+  // gsmColorimetric towards the luminance of its linear-light colour, by
+  // linearAmountPercentage (0..100).
   void Grayscale(TGrayscaleMode mode = TGrayscaleMode::gsmSaturation, int linearAmountPercentage = 100);
 
   // Composites the whole image, top-left at (x, y), onto a caller's premultiplied

@@ -16,8 +16,6 @@ using namespace engine::vector;
 
 namespace {
 
-constexpr double kHalfPi = std::numbers::pi / 2;
-
 double DistSqrd(const TPointD& a, const TPointD& b) noexcept {
   const double dx = a.X - b.X;
   const double dy = a.Y - b.Y;

@@ -117,6 +117,7 @@ long NumericRefValue(std::string_view body) noexcept {
 
 }  // namespace
 
+// reference: '&' ( "#x" hexdigits | '#' digits | name ) ';'
 std::string DecodeCharRefs(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -137,6 +137,8 @@ void TClassStylesList::Clear() noexcept {
   FBuckets.clear();
 }
 
+// sheet:    ["<![CDATA["] { selector { ',' selector } '{' declarations '}' }
+// selector: ('#' | '.' | letter) { letter | digit | '-' | '_' | ':' }
 void ReadStyleSheet(std::string_view text, TClassStylesList& table) {
   table.Clear();
   std::size_t i = 0;

@@ -242,6 +242,7 @@ const char* TXmlEl::ParseAttribName(const char* c, const char* endC, TSvgAttrib&
   return c;
 }
 
+// value: S? '=' S? quote S? bytes S? quote -- the same quote; no references decoded.
 const char* TXmlEl::ParseAttribValue(const char* c, const char* endC, TSvgAttrib& attrib) {
   SkipWhite(c, endC);
   if (c >= endC || *c != '=') return endC;
@@ -264,6 +265,8 @@ const char* TXmlEl::ParseAttribNameAndValue(const char* c, const char* endC, TSv
   return ParseAttribValue(c, endC, attrib);
 }
 
+// declarations: { property S? ':' S? value [';'] }, comments allowed around
+// the property; the value runs to the next ';' and is trimmed.
 void TXmlEl::ParseStyleAttribute(std::string_view style) {
   std::size_t i = 0;
   const std::size_t n = style.size();
@@ -463,6 +466,8 @@ bool TSvgXmlEl::ParseHeader(const char*& c, const char* endC) {
 // ---------------------------------------------------------------------------
 // TDocTypeEl
 
+// doctype: { quoted string | word | '[' subset ']' } '>'
+// subset:  { "<!ENTITY" name S? quote text quote S? '>' | word }
 bool TDocTypeEl::ParseAttributes(const char*& c, const char* endC) {
   // Words end at whitespace, and also before '>' and '[' (so "<!DOCTYPE svg>"
   // and "<!DOCTYPE svg[" end where they should); subset words end before ']'.

@@ -71,6 +71,13 @@ TEST_F(ResamplerTest, BilinearAtPixelCentresAndEdges) {
   EXPECT_EQ(Bilinear(img, -2, 2), 0u);
   // Between two pixels: the mean of transparent black and the colour.
   EXPECT_EQ(Bilinear(img, 2, 1.5), 0x80A0B0C0u);
+  // The weighted form passes its weights through the smooth ramp: the same at
+  // centres and midpoints, steeper in between (weights 191 and 64 become 217
+  // and 37: alpha 255 * 217 / 254 = 218).
+  EXPECT_EQ(WeightedBilinear(img, 2, 1), 0xFFA0B0C0u);
+  EXPECT_EQ(WeightedBilinear(img, 2, 1.5), 0x80A0B0C0u);
+  EXPECT_EQ(Bilinear(img, 2, 1.25), 0xBFA0B0C0u);
+  EXPECT_EQ(WeightedBilinear(img, 2, 1.25), 0xDAA0B0C0u);
 }
 
 TEST_F(ResamplerTest, NearestNeighbourRoundsHalvesToEven) {

@@ -71,8 +71,6 @@ constinit const TByteTable ByteDivTable = MakeDivTable();
 int DefaultResampler() noexcept { return gDefaultResampler; }
 void SetDefaultResampler(int id) noexcept { gDefaultResampler = id; }
 
-TRect IntersectRects(const TRect& a, const TRect& b) noexcept { return Intersect(a, b); }
-
 // ---- Blend functions --------------------------------------------------------
 
 TColor32 BlendOntoOpaque(TColor32 bgColor, TColor32 fgColor) noexcept {

@@ -14,12 +14,10 @@ inline double RoundEven(double v) noexcept {
   return (v + kShift) - kShift;
 }
 
-// a ∩ b; an empty result is (0, 0, 0, 0).
-TRect IntersectRects(const TRect& a, const TRect& b) noexcept;
-
-// Resamples img into target at newWidth x newHeight (both > 0, img not empty):
-// nearest neighbour when target's resampler is that one, else an affine scale
-// through target's resampler. target's notifications are the caller's business.
+// Resamples img into target at exactly newWidth x newHeight (both > 0, img not
+// empty): nearest neighbour when that is target's resampler (or target has none
+// that is registered); otherwise area averaging when both sides shrink, else a
+// scale through target's resampler. target's notifications are the caller's business.
 void ResampleInto(const TRaster32& img, TRaster32& target, int newWidth, int newHeight);
 
 // Start-up registrations (InitRasterCore).

@@ -23,15 +23,20 @@ int gBilinearId = 0;
 int gBicubicId = 0;
 int gWeightedBilinearId = 0;
 
+// t^power / 255^power, each a single rounding of exact integers.
 constexpr std::array<double, 256> MakePowerTable(int power) {
   std::array<double, 256> t{};
   for (int i = 0; i < 256; ++i) {
-    const double v = i / 255.0;
-    t[i] = power == 1 ? v : power == 2 ? v * v : v * v * v;
+    double num = 1, den = 1;
+    for (int k = 0; k < power; ++k) {
+      num *= i;
+      den *= 255;
+    }
+    t[i] = num / den;
   }
   return t;
 }
-// Hermite weights: T1[t] = t/255, T2[t] = (t/255)^2, T3[t] = (t/255)^3.
+// Hermite weights: T1[t] = t/255, T2[t] = t^2/255^2, T3[t] = t^3/255^3.
 constexpr std::array<double, 256> kT1 = MakePowerTable(1);
 constexpr std::array<double, 256> kT2 = MakePowerTable(2);
 constexpr std::array<double, 256> kT3 = MakePowerTable(3);

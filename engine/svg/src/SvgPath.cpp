@@ -10,6 +10,8 @@
 #include <engine/Error.h>
 #include <engine/svg/Values.h>
 
+#include "ValuesNumber.h"
+
 namespace engine::svg {
 
 using namespace engine::vector;
@@ -894,7 +896,7 @@ private:
     TPointD pt;
     if (!ReadPair(relative, fPt, pt)) return false;
     fPt = pt;
-    if (NumberFollows(c, end, true)) {
+    if (detail::NumberFollowsImpl(c, end, true)) {
       ++fHint;
       DrawCommand('L', relative);
     }
@@ -929,7 +931,7 @@ private:
     const std::size_t extend = cmd == 'C' ? 3 : (cmd == 'Q' || cmd == 'S') ? 2 : 1;
     TPathD pts;
     pts.reserve(extend);
-    while (NumberFollows(c, end, true)) {
+    while (detail::NumberFollowsImpl(c, end, true)) {
       if (pts.size() == extend) {
         const std::size_t numbers = CountNumbers(c, end);
         pts.reserve(extend + (cmd == 'H' || cmd == 'V' ? numbers : numbers / 2));
@@ -964,7 +966,7 @@ private:
       case 'H':
       case 'V': {
         double v = 0;
-        if (!ReadNumber(c, end, true, v)) return false;
+        if (!detail::ReadNumberImpl(c, end, true, v)) return false;
         double& coord = cmd == 'H' ? fPt.X : fPt.Y;
         coord = relative ? coord + v : v;
         pts.push_back(fPt);
@@ -997,12 +999,12 @@ private:
 
   // A: rx ry rotation large-arc-flag sweep-flag x y, one segment per arc.
   void Arcs(bool relative) {
-    while (NumberFollows(c, end, true)) {
+    while (detail::NumberFollowsImpl(c, end, true)) {
       double rx = 0, ry = 0, degrees = 0;
       bool largeArc = false, sweep = false;
       TPointD pt;
-      if (!ReadNumber(c, end, true, rx) || !ReadNumber(c, end, true, ry) ||
-          !ReadNumber(c, end, true, degrees) || !ReadFlag(largeArc) || !ReadFlag(sweep) ||
+      if (!detail::ReadNumberImpl(c, end, true, rx) || !detail::ReadNumberImpl(c, end, true, ry) ||
+          !detail::ReadNumberImpl(c, end, true, degrees) || !ReadFlag(largeArc) || !ReadFlag(sweep) ||
           !ReadPair(relative, fPt, pt)) {
         return;
       }
@@ -1018,7 +1020,7 @@ private:
   // x then y, with a comma allowed before each; relative to base when relative.
   bool ReadPair(bool relative, const TPointD& base, TPointD& pt) noexcept {
     double x = 0, y = 0;
-    if (!ReadNumber(c, end, true, x) || !ReadNumber(c, end, true, y)) return false;
+    if (!detail::ReadNumberImpl(c, end, true, x) || !detail::ReadNumberImpl(c, end, true, y)) return false;
     pt = relative ? TPointD{base.X + x, base.Y + y} : TPointD{x, y};
     return true;
   }

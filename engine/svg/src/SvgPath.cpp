@@ -600,7 +600,10 @@ TSvgPathSeg* TSvgSubPath::AddSeg(TSvgPathSegType segType, const TPointD& startPt
 TPathD TSvgSubPath::GetFlattenedPath(double pendingScale) {
   if (pendingScale <= 0) pendingScale = 1;
   if (pendingScale > fPendingScale) fPendingScale = pendingScale;
+  std::size_t total = 0;
+  for (const auto& seg : fSegs) total += seg->GetFlattenedPath().size();
   TPathD result;
+  result.reserve(total);
   for (const auto& seg : fSegs) JoinPoints(result, seg->GetFlattenedPath());
   return result;
 }

@@ -311,6 +311,29 @@ TEST(SvgPath, ExtendSegNeedsWholeRepetitions) {
   EXPECT_FALSE(sp->Seg(1)->IsFlattened());  // a change drops the cache
 }
 
+TEST(SvgPath, BuildersMakeWhatParseMakes) {
+  TSvgPath parsed;
+  parsed.Parse("M1 1 L2 2 Q3 3 4 2 T6 2 A4 2 30 0 0 9 9 Z");
+  TSvgPath built;
+  TSvgSubPath* sp = built.AddPath(5);
+  sp->AddLSeg({1, 1}, {{2, 2}});
+  sp->AddSeg(TSvgPathSegType::stQBezier, {2, 2}, {{3, 3}, {4, 2}});
+  sp->AddTSeg({4, 2}, {{6, 2}});
+  // An arc from its five control points: the ellipse is derived from them.
+  sp->AddSeg(TSvgPathSegType::stArc, {6, 2}, parsed.GetPath(0)->Seg(3)->CtrlPts());
+  sp->AddZSeg({9, 9}, sp->GetFirstPt());
+  EXPECT_EQ(built.GetStringDef(false, 4), parsed.GetStringDef(false, 4));
+  const TPathD a = parsed.GetPath(0)->GetFlattenedPath(2);
+  const TPathD b = sp->GetFlattenedPath(2);
+  ASSERT_EQ(a.size(), b.size());
+  constexpr double kTolerance = 1e-9;  // the ellipse recomputed from its handles
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(a[i].X, b[i].X, kTolerance);
+    EXPECT_NEAR(a[i].Y, b[i].Y, kTolerance);
+  }
+  EXPECT_EQ(sp->GetMoveStrDef(true, 1), "m 1,1 ");
+}
+
 TEST(SvgPath, DeleteLastSegReopens) {
   TSvgPath path;
   path.Parse("M0 0 L1 1 Z");

@@ -9,6 +9,7 @@
 #include <engine/raster/Raster32.h>
 
 #include "apps/FileList.h"
+#include "apps/Paths.h"
 #include "apps/Translate.h"
 
 #ifndef TARVEX_VERSION
@@ -158,6 +159,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!options->Lang.empty()) SetLanguage(options->Lang);
 
   std::vector<std::string> names = options->Names;
+  // The log gives a missing file no message line; say why here, off the log.
+  for (const std::string& name : names) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(JoinPath(options->Convert.SourceDir, name)), ec)) {
+      err << kProgram << ": " << JoinPath(options->Convert.SourceDir, name) << ": no such file\n";
+    }
+  }
   if (names.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::path(options->Convert.SourceDir), ec)) {

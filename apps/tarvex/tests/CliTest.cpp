@@ -100,6 +100,18 @@ TEST(CliProgramTest, EmptyFolderSelectsNothingAndExitsOne) {
   fs::remove_all(dir);
 }
 
+TEST(CliTest, MissingNamesAreExplainedOffTheLog) {
+  const fs::path dir = fs::path(TEST_BINARY_DIR) / "cli-missing";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli({"--dest", (dir / "png").string(), dir.string(), "gone.svg"}, out, err), 1);
+  EXPECT_EQ(out.str(), "Converting: gone.svg -> " + (dir / "png/gone.png").string() +
+                           " -> *** Error ***\n  *** No images selected\n => Done\n");
+  EXPECT_EQ(err.str(), "tarvex-cli: " + (dir / "gone.svg").string() + ": no such file\n");
+  fs::remove_all(dir);
+}
+
 TEST(CliProgramTest, UsageErrorExitsTwo) {
   EXPECT_EQ(RunProgram("--scale 33 /tmp").first, 2);
 }

@@ -32,6 +32,8 @@ constexpr PathCase kPathCases[] = {
     {"RelativeCubic", "M1 1 c1 1 2 2 3 0", "M 1,1 C 2,2 3,3 4,1 "},
     {"RelativeSmooth", "M0 0 s1 1 2 0 t2 0 2 0", "M 0,0 S 1,1 2,0 T 4,0 6,0 "},
     {"CompactNumbers", "M0-1-2-3", "M 0,-1 L -2,-3 "},
+    {"EditorStyle", "M12.5,3.2c-1.1,0-2,.9-2,2s.9,2,2,2",
+     "M 12.5,3.2 C 11.4,3.2 10.5,4.1 10.5,5.2 S 11.4,7.2 12.5,7.2 "},
     {"DotSeparated", "M.5.5.5.5", "M 0.5,0.5 L 0.5,0.5 "},
     {"Exponents", "M1e1 0L2E1,0", "M 10,0 L 20,0 "},
     {"StopsAtJunk", "M0 0 L10 10 x 5", "M 0,0 L 10,10 "},

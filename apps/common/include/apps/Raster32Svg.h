@@ -47,8 +47,8 @@ public:
   void PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) override;
 
 private:
-  // Loads `bytes` (a whole document from `offset` on) into the reader; raises
-  // ESVGException when it holds no SVG document.
+  // Loads the document `bytes` into the reader and takes its size; raises
+  // ESVGException when they hold no SVG document (the reader is then empty).
   void LoadDocument(std::string_view bytes);
   void Reload();
   void UpdateSize();

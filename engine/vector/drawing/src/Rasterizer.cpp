@@ -175,8 +175,8 @@ public:
 
 private:
   void MarkRightBorder(double yFrom, double yTo) noexcept {
-    const std::int32_t r0 = std::max(0, Trunc(yFrom));
-    const std::int32_t r1 = std::min(fH, Trunc(yTo));
+    const std::int32_t r0 = std::max(0, Trunc(std::max(yFrom, -1.0)));
+    const std::int32_t r1 = std::min(fH, Trunc(std::min(yTo, fH + 1.0)));
     for (std::int32_t r = r0; r <= r1; ++r) fScanlines[std::size_t(r)].maxX = fW;
   }
 

@@ -20,7 +20,7 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kMaxCircleSteps = 10000;
 // Upper bound of the dash boundaries one path is cut at; a pattern that
 // would cut more is cut up to here (the rest of the path stays undashed-out).
-constexpr int kMaxDashBoundaries = 1 << 20;
+constexpr int kMaxDashBoundaries = 1 << 17;
 
 // Precomputed rotation for round joins and caps of one outline.
 struct TRoundSteps {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <numbers>
 #include <vector>
 
@@ -216,7 +218,7 @@ TEST(DashPathTest, DegenerateInputGivesNothing) {
   EXPECT_FALSE(DashPath(kLine, false, pattern, &hugePhase).empty());
   // A pattern far finer than the path is cut up to a bound, not forever.
   const TPathsD fine = DashPath(MakePath({0, 0, 1e7, 0}), false, std::vector<double>{1e-3, 1e-3}, nullptr);
-  EXPECT_LE(fine.size(), std::size_t(1) << 20);
+  EXPECT_LE(fine.size(), std::size_t(1) << 17);
 }
 
 int CountOpaque(const TRaster32& image, int y, int x0, int x1) {
@@ -270,6 +272,52 @@ TEST(StrokePathsTest, FillsTheOutlineNonZero) {
   StrokePaths(thin, {MakePath({0, 5, 10, 5})}, 0.1, &renderer, TJoinStyle::jsAuto, TEndCap::ecButt, 0);
   EXPECT_EQ(raster::AlphaOf(thin.Pixel(5, 4)), 79);  // a quarter of rows 4 and 5 each
   EXPECT_EQ(raster::AlphaOf(thin.Pixel(5, 5)), 79);
+}
+
+}  // namespace
+}  // namespace engine::vector
+
+namespace engine::vector {
+namespace {
+
+// Seeded hostile geometry through every entry point: extreme, tiny and
+// non-finite coordinates and widths must neither crash nor hang.
+TEST(DrawingRobustnessTest, HostileGeometry) {
+  std::mt19937 rng(99);
+  const double specials[] = {0, -0.0, 1e-300, 1e-7, 0.5, 3, 47.5, -20, 1e6, -1e9, 1e12, 1e300,
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+  std::uniform_real_distribution<double> normal(-10, 60);
+  const auto value = [&] { return rng() % 3 == 0 ? specials[rng() % 14] : normal(rng); };
+  TRaster32 image(48, 48);
+  TCustomRendererCache cache;
+  TLinearGradientRenderer linear;
+  TSvgRadialGradientRenderer radial;
+  for (int round = 0; round < 60; ++round) {
+    TPathD path;
+    for (unsigned n = rng() % 7; n > 0; --n) path.push_back({value(), value()});
+    const double width = value();
+    const auto join = static_cast<TJoinStyle>(rng() % 5);
+    const auto cap = static_cast<TEndCap>(rng() % 4);
+    FillPaths(image, {path}, static_cast<TFillRule>(rng() % 4), 0xFF336699, &cache);
+    StrokePaths(image, {path}, std::min(std::abs(width), 1e4), &cache.GetColorRenderer(0x80FF0000), join, cap, value());
+    // Patterns finer than the pixels are covered by DashPathTest; here they
+    // would only make the test slow.
+    std::vector<double> pattern{value(), std::max(0.5, std::abs(value())), value()};
+    double phase = value();
+    StrokeDashedPath(image, path, pattern, &cache, join, cap, 0xFF00FF00, std::min(std::abs(width), 50.0), phase);
+    linear.SetParameters({value(), value()}, {value(), value()}, 0xFFFF0000, 0xFF0000FF,
+                         static_cast<TGradientFillStyle>(rng() % 3));
+    FillPathsWith(image, {path}, TFillRule::frNonZero, &linear);
+    const int l = int(rng() % 60) - 10;
+    const int t = int(rng() % 60) - 10;
+    radial.SetParameters(TRect{l, t, l + int(rng() % 200), t + int(rng() % 200)},
+                         TPoint{int(rng() % 100) - 20, int(rng() % 100) - 20}, 0xFFFF0000, 0x000000FF,
+                         static_cast<TGradientFillStyle>(rng() % 3));
+    FillPathsWith(image, {path}, TFillRule::frEvenOdd, &radial);
+    Rasterize(image, {path}, TRect{l, t, l + 30, t + 30}, cache.MaskRenderer(), TFillRule::frNonZero);
+  }
+  SUCCEED();
 }
 
 }  // namespace

@@ -33,30 +33,29 @@ inline double PowerOf10(int n) noexcept {
 // Digits accumulated exactly: 9 in 32 bits, 18 in all in 64 bits, the rest in
 // floating point. Returns the value; digitCount receives the number of digits.
 inline double ReadDigits(const char*& c, const char* end, int& digitCount) noexcept {
-  int count = 0;
+  const char* const start = c;
+  const char* const stop9 = end - start > 9 ? start + 9 : end;
   std::uint32_t small = 0;
-  while (c < end && IsDigit(*c) && count < 9) {
+  while (c < stop9 && IsDigit(*c)) {
     small = small * 10 + static_cast<std::uint32_t>(*c - '0');
     ++c;
-    ++count;
   }
   if (c >= end || !IsDigit(*c)) {
-    digitCount = count;
+    digitCount = static_cast<int>(c - start);
     return static_cast<double>(small);
   }
+  const char* const stop18 = end - start > 18 ? start + 18 : end;
   std::uint64_t big = small;
-  while (c < end && IsDigit(*c) && count < 18) {
+  while (c < stop18 && IsDigit(*c)) {
     big = big * 10 + static_cast<std::uint64_t>(*c - '0');
     ++c;
-    ++count;
   }
   double value = static_cast<double>(big);
   while (c < end && IsDigit(*c)) {
     value = value * 10 + (*c - '0');
     ++c;
-    ++count;
   }
-  digitCount = count;
+  digitCount = static_cast<int>(c - start);
   return value;
 }
 

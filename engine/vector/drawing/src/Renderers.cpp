@@ -20,9 +20,17 @@ constexpr TColor32 kColorBits = 0x00FFFFFF;
 
 // Source colour s painted with coverage c: s's colour with alpha s.A * c,
 // blended over the destination.
+// The trivial cases of BlendOver (opaque foreground or transparent
+// background: the foreground; transparent foreground: the background) are
+// taken here without the call.
 inline void ApplyCoverage(TColor32& dst, TColor32 src, std::uint8_t coverage) noexcept {
-  const TColor32 fg = (src & kColorBits) | (TColor32{ByteMulTable[AlphaOf(src)][coverage]} << 24);
-  dst = BlendOver(dst, fg);
+  const std::uint8_t a = ByteMulTable[AlphaOf(src)][coverage];
+  const TColor32 fg = (src & kColorBits) | (TColor32{a} << 24);
+  if (a == 255 || AlphaOf(dst) == 0) {
+    dst = fg;
+  } else if (a != 0) {
+    dst = BlendOver(dst, fg);
+  }
 }
 
 // Wraps a 64-bit difference into the 32-bit range the index functions take.
@@ -187,12 +195,12 @@ void TColorRenderer::RenderSpan(int x1, int x2, int y, const std::uint8_t* alpha
       continue;
     }
     TColor32 before = dst[i];
-    TColor32 result = BlendOver(before, fg);
+    TColor32 result = AlphaOf(before) == 0 ? fg : BlendOver(before, fg);
     dst[i++] = result;
     while (i < n && alphas[i] == c) {
       if (dst[i] != before) {
         before = dst[i];
-        result = BlendOver(before, fg);
+        result = AlphaOf(before) == 0 ? fg : BlendOver(before, fg);
       }
       dst[i++] = result;
     }

@@ -294,6 +294,28 @@ TEST(RadialGradientTest, FocusAtCentreGivesDistanceOverRadius) {
   EXPECT_EQ(image.Pixel(60, 80), colors[90]);  // f = sqrt(1000) / 50
 }
 
+TEST(RadialGradientTest, OffCentreFocus) {
+  TSvgRadialGradientRenderer r;
+  r.SetParameters(TRect{0, 0, 100, 60}, TPoint{30, 30}, kRed, kBlue, TGradientFillStyle::gfsClamp);
+  const TRaster32 image = PaintAll(r, 100, 60);
+  ASSERT_EQ(r.ColorsCount(), 118);  // Ceil(hypot(60, 100)) + 1
+  EXPECT_EQ(image.Pixel(30, 30), kRed);                // at the focus
+  // On the ray through (75, 30) the ellipse is reached at x = 100: f = 45 / 70.
+  EXPECT_EQ(image.Pixel(75, 30), r.Colors()[75]);
+}
+
+TEST(GradientTest, PartialCoverageBlendsOverTheBackground) {
+  TRaster32 image = Filled(4, 1, kGreen);
+  TLinearGradientRenderer r;
+  r.SetParameters({0, 0}, {4, 0}, 0xFFFF0000, 0x800000FF, TGradientFillStyle::gfsClamp);
+  ASSERT_TRUE(r.BeginRender(image));
+  const std::uint8_t alphas[4] = {100, 0, 255, 200};
+  r.RenderSpan(0, 3, 0, alphas);
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(image.Pixel(x, 0), raster::BlendOver(kGreen, WithCoverage(r.Colors()[std::size_t(x)], alphas[x]))) << x;
+  }
+}
+
 TEST(RadialGradientTest, EmptyEllipseCannotBegin) {
   TSvgRadialGradientRenderer r;
   r.SetParameters(TRect{10, 10, 10, 40}, TPoint{10, 20}, kRed, kBlue, TGradientFillStyle::gfsRepeat);

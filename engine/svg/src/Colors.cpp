@@ -56,7 +56,12 @@ bool ReadRgb(const char* c, const char* end, std::uint32_t& rgb, std::uint32_t& 
   if (hasAlpha) {
     if (!ReadNumberWithUnit(c, end, true, values[3], unit)) return false;
     // A percentage alpha is a share of full opacity like the channels.
-    if (unit == TUnitType::utPercent) values[3] = values[3] * 255 / 100;
+    if (unit == TUnitType::utPercent) {
+      values[3] = values[3] * 255 / 100;
+    } else if (values[3] == 1) {
+      // Alpha is a fraction of full opacity: exactly 1 is opaque, not 1 of 255.
+      values[3] = 255;
+    }
     SkipBlanks(c, end);
   }
   if (c >= end || *c != ')') return false;

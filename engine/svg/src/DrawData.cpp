@@ -11,9 +11,13 @@
 namespace engine::svg {
 
 TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept {
-  if (opacity < 0 || opacity >= 1 || std::isnan(opacity)) return color | 0xFF000000u;
+  // The colour's own alpha (rgba(), #RRGGBBAA) is scaled by the opacity, so a
+  // translucent colour stays translucent; an unset opacity counts as 1.
+  const double ownAlpha = (color == ColorUnset || color == ColorCurrent) ? 255 : (color >> 24);
+  if (opacity < 0 || opacity >= 1 || std::isnan(opacity)) opacity = 1;
   if (opacity == 0) return 0;
-  return (color & 0x00FFFFFFu) | (static_cast<TColor32>(std::nearbyint(opacity * 255)) << 24);
+  const auto alpha = static_cast<TColor32>(std::nearbyint(ownAlpha * opacity));
+  return (color & 0x00FFFFFFu) | (alpha << 24);
 }
 
 void MergeDrawData(TDrawData& d, const TBaseElement& element) {

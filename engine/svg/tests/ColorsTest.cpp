@@ -42,7 +42,8 @@ constexpr ColorCase kColorCases[] = {
     {"RgbUpper", "RGB( 10 20 30 )", 0, true, 0xFF0A141E},
     {"RgbaUpper", "RGBA(10,20,30,0.5)", 0, true, 0x800A141E},
     {"RgbaHalf", "rgba(255,0,0,0.5)", 0, true, 0x80FF0000},  // 127.5 to even
-    {"RgbaOne", "rgba(255,0,0,1)", 0, true, 0x01FF0000},      // exactly 1 is 1 of 255
+    {"RgbaOne", "rgba(255,0,0,1)", 0, true, 0xFFFF0000},      // alpha 1 is opaque
+    {"RgbaByteAlpha", "rgba(255,0,0,128)", 0, true, 0x80FF0000},
     {"RgbaPercentAlpha", "rgba(255,0,0,50%)", 0, true, 0x80FF0000},
     {"RgbFractions", "rgb(0.5,0.5,0.5)", 0, true, 0xFF808080},
     {"RgbClamped", "rgb(300,-5,1e3)", 0, true, 0xFFFF00FF},

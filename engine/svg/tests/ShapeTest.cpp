@@ -43,10 +43,14 @@ struct PixelCase {
 
 const PixelCase kPixelCases[] = {
     {"FillOpacityIntoColorAlpha", R"~(<rect fill="red" fill-opacity="0.5"/>)~", 1, 1, 0x80FF0000},
-    {"FillOpacityReplacesColorAlpha", R"~(<rect fill="rgba(255,0,0,0.5)" fill-opacity="1"/>)~", 1, 1,
-     0xFFFF0000},
-    // The colour's own alpha is always replaced (rgba(..., 1) reads as alpha 1 of 255).
-    {"ColorAlphaReplacedWithoutFillOpacity", R"~(<rect fill="rgba(255,0,0,1)"/>)~", 1, 1, 0xFFFF0000},
+    // The colour's own alpha is kept and scaled by the opacity.
+    {"ColorAlphaKeptUnderFillOpacityOne", R"~(<rect fill="rgba(255,0,0,0.5)" fill-opacity="1"/>)~", 1, 1,
+     0x80FF0000},
+    {"ColorAlphaTimesFillOpacity", R"~(<rect fill="#ff000080" fill-opacity="0.5"/>)~", 1, 1, 0x40FF0000},
+    {"StrokeColorAlphaKept", R"~(<rect fill="none" stroke="rgba(0,0,255,0.25)" stroke-width="4"/>)~", 0, 0,
+     0x400000FF},
+    {"TransparentColorDrawsNothing", R"~(<rect fill="rgba(255,0,0,0)"/>)~", 1, 1, 0},
+    {"RgbaAlphaOneIsOpaque", R"~(<rect fill="rgba(255,0,0,1)"/>)~", 1, 1, 0xFFFF0000},
     {"OpacityThroughTheLayer", R"~(<rect fill="red" opacity="0.5"/>)~", 1, 1, 0x80FF0000},
     {"ChildOpacityReplacesGroup", R"~(<g opacity="0.3"><rect fill="red" opacity="1"/></g>)~", 1, 1,
      0xFFFF0000},

@@ -159,6 +159,23 @@ TEST(OutlineClosedPathTest, HairlineClosedPathsUseBevels) {
   EXPECT_TRUE(OffsetClosedPath(MakePath({1, 1}), normals, 2, TJoinStyle::jsRound, 0, 1).empty());
 }
 
+TEST(OutlineClosedPathTest, ConcaveCornersAreRoundOnTheInnerRingToo) {
+  // An L shape (clockwise); its concave vertex (40, 40) turns the other way,
+  // so the negative offset carries the round join there.
+  const TPathD shape = MakePath({0, 0, 100, 0, 100, 40, 40, 40, 40, 100, 0, 100});
+  const TPathD normals = ClosedPathNormals(shape);
+  const TPathD round = OffsetClosedPath(shape, normals, -10, TJoinStyle::jsRound, 0, 1);
+  const TPathD bevel = OffsetClosedPath(shape, normals, -10, TJoinStyle::jsButt, 0, 1);
+  // CircleStepCount(10) steps per turn: Ceil(pi/2 * steps / 2pi) = 4, three points between.
+  EXPECT_EQ(round.size(), bevel.size() + 3);
+  // The arc runs from (40, 30) to (30, 40) around the vertex.
+  int onArc = 0;
+  for (const TPointD& p : round) {
+    if (std::abs(std::hypot(p.X - 40, p.Y - 40) - 10) < 1e-9 && p.X <= 40 + 1e-9 && p.Y <= 40 + 1e-9) ++onArc;
+  }
+  EXPECT_EQ(onArc, 5);
+}
+
 TEST(OutlinePathsTest, OnePerOpenPathAndDotsForSinglePoints) {
   const TPathsD open = OutlinePaths({kLine, {}, MakePath({5, 5})}, 4, TJoinStyle::jsAuto, TEndCap::ecButt, 0, 1);
   ASSERT_EQ(open.size(), 3u);

@@ -159,6 +159,17 @@ TEST(RasterizerTest, PolygonsCrossingTheSidesAreFilledToTheBorder) {
   }
 }
 
+TEST(RasterizerTest, VerticalEdgeWithRoundingNoiseKeepsItsArea) {
+  // The left edge is vertical within 1e-15 but straddles x = 3; a second
+  // square keeps the working rectangle's left side at 0.
+  const TPathD rect = MakePath({2.9999999999999996, 0, 8, 0, 8, 10, 3.0000000000000004, 10});
+  TCoverage r = Record(10, 10, {rect, RectanglePath(0.0, 9.0, 1.0, 10.0)}, TFillRule::frNonZero);
+  for (int y = 0; y < 10; ++y) {
+    EXPECT_EQ(r.At(2, y), 0) << y;
+    for (int x = 3; x < 8; ++x) EXPECT_EQ(r.At(x, y), 255) << x << "," << y;
+  }
+}
+
 TEST(RasterizerTest, DegenerateInputDrawsNothing) {
   const TPathsD cases[] = {
       {},

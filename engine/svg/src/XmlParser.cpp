@@ -365,7 +365,14 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
         p = textEnd;
         continue;
       }
-      if (p + 1 < e && (p[1] == '/' || p[1] == '?')) {
+      if (p + 1 < e && p[1] == '?') {
+        // A processing instruction (an XMP packet marker, say) is skipped, so
+        // that it does not end the element and lose the rest of the document.
+        const char* close = FindText(p + 2, e, "?>");
+        p = close != nullptr ? close + 2 : e;
+        continue;
+      }
+      if (p + 1 < e && p[1] == '/') {
         p += 2;
         if (!StartsWithKeyword(p, e, el.name)) {
           finish(false);

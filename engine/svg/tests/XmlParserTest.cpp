@@ -200,6 +200,16 @@ TEST_F(XmlParserTest, ClosingTagRules) {
   EXPECT_EQ(spaced.childs[2]->name, "b");
 }
 
+TEST_F(XmlParserTest, SkipsProcessingInstructionsInContent) {
+  const TSvgXmlEl& root = Parse(
+      "<svg><metadata><?xpacket begin='' id='W5M0'?><x:xmpmeta/><?xpacket end='w'?></metadata>"
+      "<rect/><?unterminated </svg>");
+  ASSERT_EQ(root.childs.size(), 2u);
+  EXPECT_EQ(root.childs[0]->childs.size(), 1u);
+  EXPECT_EQ(root.childs[0]->childs[0]->name, "x:xmpmeta");
+  EXPECT_EQ(root.childs[1]->name, "rect");
+}
+
 TEST_F(XmlParserTest, StylePrecedence) {
   const TSvgXmlEl& root = Parse(
       "<svg><style>rect{fill:#010101} .c1{fill:#030303} .c2{stroke:red} #r{fill:#050505}</style>"

@@ -50,7 +50,8 @@ public:
   // merges the element-name rule of the class styles, then the attributes.
   virtual bool ParseHeader(const char*& c, const char* endC);
   // Cursor just after the start tag's '>': reads children, text, CDATA,
-  // comments and entity references up to and including the closing tag.
+  // comments, processing instructions (skipped) and entity references up to
+  // and including the closing tag.
   // Returns whether the element was closed by its own closing tag. The whole
   // subtree is read here with explicit stacks (no recursion), so the
   // children's content is read by this routine, not by their overrides.

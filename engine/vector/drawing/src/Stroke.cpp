@@ -19,7 +19,8 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // of millions of pixels); keeps absurd widths from producing absurd outlines.
 constexpr double kMaxCircleSteps = 10000;
 // Upper bound of the dash boundaries one path is cut at; a pattern that
-// would cut more is cut up to here (the rest of the path stays undashed-out).
+// would cut more (lengths far below a pixel on a long path) stops there and
+// the rest of the path is left undrawn.
 constexpr int kMaxDashBoundaries = 1 << 17;
 
 // Precomputed rotation for round joins and caps of one outline.

@@ -301,11 +301,11 @@ namespace {
 // non-finite coordinates and widths must neither crash nor hang.
 TEST(DrawingRobustnessTest, HostileGeometry) {
   std::mt19937 rng(99);
-  const double specials[] = {0, -0.0, 1e-300, 1e-7, 0.5, 3, 47.5, -20, 1e6, -1e9, 1e12, 1e300,
+  const double extremes[] = {0, -0.0, 1e-300, 1e-7, 0.5, 3, 47.5, -20, 1e6, -1e9, 1e12, 1e300,
                              std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
   std::uniform_real_distribution<double> normal(-10, 60);
-  const auto value = [&] { return rng() % 3 == 0 ? specials[rng() % 14] : normal(rng); };
+  const auto value = [&] { return rng() % 3 == 0 ? extremes[rng() % 14] : normal(rng); };
   TRaster32 image(48, 48);
   TCustomRendererCache cache;
   TLinearGradientRenderer linear;

@@ -2,9 +2,9 @@
 
 #include <engine/svg/NameHash.h>
 
-#include "XmlText.h"
-
 #include <cstdint>
+
+#include "XmlText.h"
 
 namespace engine::svg {
 namespace {

@@ -20,10 +20,14 @@ using raster::TRaster32;
 // coordinates dropped) so that every row and column index fits in 32 bits.
 constexpr double kCoordLimit = 1e9;
 
-// Fragments stored at once. Larger fills (huge edge counts times rows) are
-// processed in bands of rows, each band re-walking the edges, so memory stays
-// bounded; a fill that fits is done in one pass.
-constexpr std::int64_t kMaxFragmentsPerPass = std::int64_t{1} << 22;  // 128 MiB of fragments
+// Fragments stored at once (16 MiB). Larger fills are processed in bands of
+// rows, each band re-walking the edges, so memory stays bounded and the store
+// stays small enough for the allocator to reuse it without fresh pages.
+constexpr std::int64_t kMaxFragmentsPerPass = std::int64_t{1} << 19;
+// Up to this many bands, an edge starting below a band is walked up to it row
+// by row, so that banding gives exactly the single-pass result; beyond it (only
+// hostile fills) the walk jumps straight to the band.
+constexpr std::int64_t kMaxExactBands = 16;
 
 struct TScanLine {
   std::int32_t Y = 0;
@@ -44,10 +48,31 @@ struct TEdgeFragment {
 
 inline std::int32_t Trunc(double v) noexcept { return static_cast<std::int32_t>(v); }
 
+// The fragment store of the last fill on this thread, kept for the next one:
+// large stores would otherwise come as fresh pages from the system on every
+// fill. A fill takes it over for its duration (a fill started from inside a
+// renderer finds none and allocates its own).
+struct TFragmentStore {
+  std::unique_ptr<TEdgeFragment[]> data;
+  std::size_t capacity = 0;
+};
+thread_local TFragmentStore tlSpareStore;
+
 // The state of one rasterization in working-rectangle coordinates.
 class TRasterizer {
 public:
-  TRasterizer(int width, int height) : fW(width), fH(height), fScanlines(std::size_t(height) + 1) {}
+  TRasterizer(int width, int height)
+      : fW(width), fH(height), fScanlines(std::size_t(height) + 1), fStore(std::move(tlSpareStore)) {
+    tlSpareStore.capacity = 0;
+  }
+  ~TRasterizer() {
+    // At most one pass's worth (16 MiB) stays allocated between fills.
+    if (fStore.capacity > tlSpareStore.capacity && fStore.capacity <= std::size_t(kMaxFragmentsPerPass)) {
+      tlSpareStore = std::move(fStore);
+    }
+  }
+  TRasterizer(const TRasterizer&) = delete;
+  TRasterizer& operator=(const TRasterizer&) = delete;
 
   // Counts fragments per row (an upper bound) with a difference array.
   void CountEdges(const TPathsD& paths) {
@@ -67,11 +92,14 @@ public:
       }
     }
     std::int64_t sum = 0;
+    std::int64_t total = 0;
     fRowCounts.assign(std::size_t(fH) + 1, 0);
     for (int y = fH; y >= 0; --y) {
       sum += delta[std::size_t(y)];
       fRowCounts[std::size_t(y)] = sum < 1 ? 0 : sum;
+      total += fRowCounts[std::size_t(y)];
     }
+    fExactResume = total <= kMaxFragmentsPerPass * kMaxExactBands;
     for (int y = 0; y <= fH; ++y) {
       TScanLine& sl = fScanlines[std::size_t(y)];
       sl.Y = y;
@@ -103,9 +131,10 @@ public:
     }
     // Every slot is written before it is read: no need to clear the store.
     const std::size_t needed = std::size_t(std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max()));
-    if (needed > fFragmentCapacity) {
-      fFragments = std::make_unique_for_overwrite<TEdgeFragment[]>(needed);
-      fFragmentCapacity = needed;
+    if (needed > fStore.capacity) {
+      fStore.data.reset();
+      fStore.data = std::make_unique_for_overwrite<TEdgeFragment[]>(needed);
+      fStore.capacity = needed;
     }
     fBand0 = band0;
     fBand1 = band1;
@@ -128,7 +157,7 @@ public:
   // Deposits the row's fragments into the cells and widens its column range.
   void DepositRow(int y, double* cells) noexcept {
     TScanLine& sl = fScanlines[std::size_t(y)];
-    const TEdgeFragment* frag = fFragments.get() + sl.fragOffset;
+    const TEdgeFragment* frag = fStore.data.get() + sl.fragOffset;
     for (int i = 0; i < sl.fragCnt; ++i, ++frag) {
       double xL = std::min(frag->botX, frag->topX);
       const double xR = std::max(frag->botX, frag->topX);
@@ -184,7 +213,7 @@ private:
     if (row < fBand0 || row > fBand1) return;
     TScanLine& sl = fScanlines[std::size_t(row)];
     if (sl.fragCnt >= sl.fragCap) return;  // never for a consistent count; guards the store
-    fFragments[std::size_t(sl.fragOffset) + std::size_t(sl.fragCnt)] = {botX, topX, dy, dydx};
+    fStore.data[std::size_t(sl.fragOffset) + std::size_t(sl.fragCnt)] = {botX, topX, dy, dydx};
     ++sl.fragCnt;
   }
 
@@ -251,7 +280,7 @@ private:
     }
     double x;
     std::int32_t k;
-    if (r <= fBand1) {
+    if (r <= fBand1 || fExactResume) {
       x = bot.X + (bot.Y - r) * xPerUp;
       Store(r, bot.X, x, bot.Y - r, dydx);
       k = r - 1;
@@ -273,10 +302,10 @@ private:
   int fH;
   std::vector<TScanLine> fScanlines;
   std::vector<std::int64_t> fRowCounts;
-  std::unique_ptr<TEdgeFragment[]> fFragments;
-  std::size_t fFragmentCapacity = 0;
+  TFragmentStore fStore;
   int fBand0 = 0;
   int fBand1 = -1;
+  bool fExactResume = true;
 };
 
 template <std::uint8_t (*AlphaFn)(double)>

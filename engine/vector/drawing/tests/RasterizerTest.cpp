@@ -278,12 +278,15 @@ TEST(RasterizerTest, MatchesExactAreaOfRandomConvexPolygons) {
   }
 }
 
-TEST(RasterizerTest, BandedFillMatchesFillsOfItsHalves) {
+class BandedFillTest : public testing::TestWithParam<int> {};
+
+TEST_P(BandedFillTest, MatchesFillsOfItsHalves) {
   // A comb of thin teeth spanning the full height: more fragments than one
-  // pass stores, so the rows are processed in bands.
+  // pass stores, so the rows are processed in bands (with many teeth, so many
+  // bands that edges jump to each band instead of being walked to it).
   constexpr int kW = 1200;
   constexpr int kH = 1000;
-  constexpr int kTeeth = 2400;
+  const int kTeeth = GetParam();
   TPathD comb{{0, kH + 0.5}};
   for (int i = 0; i < kTeeth; ++i) {
     const double x = i * double(kW) / kTeeth;
@@ -307,6 +310,8 @@ TEST(RasterizerTest, BandedFillMatchesFillsOfItsHalves) {
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(whole.CountNonZero(), kW * kH / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Teeth, BandedFillTest, testing::Values(1200, 4400));
 
 TEST(FillPathsTest, PaintsThroughTheImageSetting) {
   TRaster32 image(6, 6);

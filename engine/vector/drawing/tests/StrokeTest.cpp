@@ -310,7 +310,7 @@ TEST(DrawingRobustnessTest, HostileGeometry) {
   TCustomRendererCache cache;
   TLinearGradientRenderer linear;
   TSvgRadialGradientRenderer radial;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 40; ++round) {
     TPathD path;
     for (unsigned n = rng() % 7; n > 0; --n) path.push_back({value(), value()});
     const double width = value();

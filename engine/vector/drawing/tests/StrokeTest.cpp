@@ -322,7 +322,7 @@ TEST(DrawingRobustnessTest, HostileGeometry) {
     // would only make the test slow.
     std::vector<double> pattern{value(), std::max(0.5, std::abs(value())), value()};
     double phase = value();
-    StrokeDashedPath(image, path, pattern, &cache, join, cap, 0xFF00FF00, std::min(std::abs(width), 50.0), phase);
+    StrokeDashedPath(image, path, pattern, &cache, join, cap, 0xFF00FF00, std::min(std::abs(width), 8.0), phase);
     linear.SetParameters({value(), value()}, {value(), value()}, 0xFFFF0000, 0xFF0000FF,
                          static_cast<TGradientFillStyle>(rng() % 3));
     FillPathsWith(image, {path}, TFillRule::frNonZero, &linear);

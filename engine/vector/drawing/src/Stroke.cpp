@@ -15,9 +15,10 @@ using raster::TColor32;
 using raster::TRaster32;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-// Upper bound of the points per full turn of round joins and caps (a radius
-// of millions of pixels); keeps absurd widths from producing absurd outlines.
-constexpr double kMaxCircleSteps = 10000;
+// Upper bound of the points per full turn of round joins and caps, reached
+// at a radius of about 50000 pixels (beyond any image); keeps absurd widths on
+// long paths from producing outlines of billions of points.
+constexpr double kMaxCircleSteps = 1000;
 // Upper bound of the dash boundaries one path is cut at; a pattern that
 // would cut more (lengths far below a pixel on a long path) stops there and
 // the rest of the path is left undrawn.

@@ -1,0 +1,91 @@
+// Replays the SVG fuzz entry over every corpus file and over seeded
+// mutations of them, so that each input that once broke the engine stays a
+// test with any compiler.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+namespace fs = std::filesystem;
+using TData = std::vector<std::uint8_t>;
+
+std::vector<TData> Corpus() {
+  std::vector<fs::path> paths;
+  for (const auto& entry : fs::directory_iterator(SVG_CORPUS_DIR))
+    if (entry.is_regular_file()) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<TData> corpus;
+  for (const fs::path& p : paths) {
+    std::ifstream in(p, std::ios::binary);
+    corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return corpus;
+}
+
+// SVG_FUZZ_ROUNDS raises the number of generated inputs for a longer local run.
+int Rounds(int normal) {
+  const char* env = std::getenv("SVG_FUZZ_ROUNDS");
+  return env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : normal;
+}
+
+void FuzzOne(const TData& d) { LLVMFuzzerTestOneInput(d.data(), d.size()); }
+
+TEST(SvgFuzzReplay, CorpusFiles) {
+  const std::vector<TData> corpus = Corpus();
+  ASSERT_GE(corpus.size(), 30u);
+  for (const TData& d : corpus) FuzzOne(d);
+}
+
+// Byte edits plus splices of markup and values the readers treat specially.
+TEST(SvgFuzzReplay, SeededMutations) {
+  static constexpr std::array<std::string_view, 24> kTokens = {
+      "<", ">", "/>", "</g>", "<g>", "<svg>", "\"", "'", "&", ";", "&#x", "<!ENTITY e \"&e;\">",
+      "1e308", "-1e308", "NaN", "0", "-", "e", "A 1 1 0 1 1 ", "transform=\"scale(0)\"",
+      "stroke-dasharray=\"0.0001\"", "url(#a)", "<![CDATA[", "viewBox=\"0 0 1e-300 1\""};
+  const std::vector<TData> corpus = Corpus();
+  ASSERT_FALSE(corpus.empty());
+  std::mt19937 rng(20261221);
+  for (int round = 0, n = Rounds(2000); round < n; ++round) {
+    TData d = corpus[rng() % corpus.size()];
+    const int edits = 1 + int(rng() % 4);
+    for (int e = 0; e < edits && !d.empty(); ++e) {
+      const std::size_t at = rng() % d.size();
+      switch (rng() % 5) {
+        case 0: d[at] ^= std::uint8_t(1u << (rng() % 8)); break;
+        case 1: d[at] = std::uint8_t(rng()); break;
+        case 2: d.erase(d.begin() + std::ptrdiff_t(at),
+                        d.begin() + std::ptrdiff_t(std::min(d.size(), at + 1 + rng() % 32)));
+          break;
+        case 3: {
+          const std::string_view t = kTokens[rng() % kTokens.size()];
+          d.insert(d.begin() + std::ptrdiff_t(at), t.begin(), t.end());
+          break;
+        }
+        default: {  // copy a run of the input elsewhere (nesting, repeats)
+          const std::size_t from = rng() % d.size();
+          const std::size_t len = std::min<std::size_t>(d.size() - from, 1 + rng() % 256);
+          const TData run(d.begin() + std::ptrdiff_t(from), d.begin() + std::ptrdiff_t(from + len));
+          d.insert(d.begin() + std::ptrdiff_t(at), run.begin(), run.end());
+          break;
+        }
+      }
+    }
+    if (d.size() > 64 * 1024) d.resize(64 * 1024);
+    FuzzOne(d);
+  }
+}
+
+}  // namespace

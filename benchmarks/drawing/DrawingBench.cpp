@@ -43,7 +43,9 @@ TPathD Polyline(int points) {
 }
 
 void SetRates(benchmark::State& state, double pixels, double edges) {
-  state.counters["pixels/s"] = benchmark::Counter(pixels * double(state.iterations()), benchmark::Counter::kIsRate);
+  if (pixels > 0) {
+    state.counters["pixels/s"] = benchmark::Counter(pixels * double(state.iterations()), benchmark::Counter::kIsRate);
+  }
   if (edges > 0) {
     state.counters["edges/s"] = benchmark::Counter(edges * double(state.iterations()), benchmark::Counter::kIsRate);
   }

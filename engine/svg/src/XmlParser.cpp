@@ -118,7 +118,7 @@ void TXmlEl::Clear() {
   FreeChildren(childs);
   attribs.clear();
   name.clear();
-  text.clear();
+  text = {};
   hash = 0;
   selfClosed = true;
 }
@@ -128,25 +128,25 @@ bool TXmlEl::ParseHeader(const char*& c, const char* endC) {
   name = LowerCaseAscii(ReadName(c, endC));
   if (owner != nullptr && owner->classStyles.Count() > 0) {
     const std::string_view rule = owner->classStyles.GetStyle(name);
-    if (!rule.empty()) ParseStyleAttribute(rule);
+    if (!rule.empty()) ParseStyleAttribute(owner->KeepText(rule));
   }
   return ParseAttributes(c, endC);
 }
 
 bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
-  // Records are collected in a reused scratch list and moved over once, so that
-  // the element's list is allocated once at its final size.
+  // Records, those of the style rules and the style attribute included, are
+  // collected in a reused scratch list and copied over once, so that the
+  // element's list is allocated once at its final size.
   // A list grown by a start tag with very many attributes is not kept.
   constexpr std::size_t kScratchKept = 256;
   thread_local std::vector<TSvgAttrib> scratch;
   scratch.clear();
   const auto commit = [&] {
     attribs.reserve(attribs.size() + scratch.size());
-    for (TSvgAttrib& record : scratch) attribs.push_back(std::move(record));
+    attribs.insert(attribs.end(), scratch.begin(), scratch.end());
     scratch.clear();
     if (scratch.capacity() > kScratchKept) std::vector<TSvgAttrib>().swap(scratch);
   };
-  const int first = static_cast<int>(attribs.size());
   int styleIndex = -1;
   int classIndex = -1;
   int idIndex = -1;
@@ -179,7 +179,7 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
       commit();
       return false;
     }
-    const int index = first + static_cast<int>(scratch.size()) - 1;
+    const int index = static_cast<int>(scratch.size()) - 1;
     if (record.hash == kHashStyle) {
       styleIndex = index;
     } else if (record.hash == kHashClass) {
@@ -188,13 +188,14 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
       idIndex = index;
     }
   }
-  commit();
 
-  // Records appended below may move the attribute list: copy the values first.
+  // The values view the document buffer, which records appended to the
+  // scratch list leave in place. Rule texts are kept apart: a later style
+  // sheet may still change the class styles.
   TClassStylesList* rules =
       owner != nullptr && owner->classStyles.Count() > 0 ? &owner->classStyles : nullptr;
   if (classIndex >= 0 && rules != nullptr) {
-    const std::string classes = attribs[classIndex].value;
+    const std::string_view classes = scratch[classIndex].value;
     std::string selector;
     std::size_t i = 0;
     while (i < classes.size()) {
@@ -205,19 +206,17 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
       selector.assign(1, '.');
       selector.append(classes, start, i - start);
       const std::string_view rule = rules->GetStyle(selector);
-      if (!rule.empty()) ParseStyleAttribute(rule);
+      if (!rule.empty()) AppendStyleRecords(owner->KeepText(rule), scratch);
     }
   }
-  if (styleIndex >= 0) {
-    const std::string style = attribs[styleIndex].value;
-    attribs.reserve(attribs.size() + 1 + static_cast<std::size_t>(std::count(style.begin(), style.end(), ';')));
-    ParseStyleAttribute(style);
-  }
+  if (styleIndex >= 0) AppendStyleRecords(scratch[styleIndex].value, scratch);
   if (idIndex >= 0 && rules != nullptr) {
-    const std::string selector = "#" + attribs[idIndex].value;
+    std::string selector = "#";
+    selector += scratch[idIndex].value;
     const std::string_view rule = rules->GetStyle(selector);
-    if (!rule.empty()) ParseStyleAttribute(rule);
+    if (!rule.empty()) AppendStyleRecords(owner->KeepText(rule), scratch);
   }
+  commit();
   return true;
 }
 
@@ -237,7 +236,7 @@ const char* TXmlEl::ParseAttribName(const char* c, const char* endC, TSvgAttrib&
   a += a << 3;
   a ^= a >> 11;
   a += a << 15;
-  attrib.name.assign(start, static_cast<std::size_t>(c - start));
+  attrib.name = std::string_view(start, static_cast<std::size_t>(c - start));
   attrib.hash = a;
   return c;
 }
@@ -255,7 +254,7 @@ const char* TXmlEl::ParseAttribValue(const char* c, const char* endC, TSvgAttrib
   if (close == nullptr) return endC;
   const char* last = close;
   while (last > c && IsWhite(last[-1])) --last;
-  attrib.value.assign(c, static_cast<std::size_t>(last - c));
+  attrib.value = std::string_view(c, static_cast<std::size_t>(last - c));
   return close + 1;
 }
 
@@ -265,9 +264,11 @@ const char* TXmlEl::ParseAttribNameAndValue(const char* c, const char* endC, TSv
   return ParseAttribValue(c, endC, attrib);
 }
 
+void TXmlEl::ParseStyleAttribute(std::string_view style) { AppendStyleRecords(style, attribs); }
+
 // declarations: { property S? ':' S? value [';'] }, comments allowed around
 // the property; the value runs to the next ';' and is trimmed.
-void TXmlEl::ParseStyleAttribute(std::string_view style) {
+void TXmlEl::AppendStyleRecords(std::string_view style, std::vector<TSvgAttrib>& records) {
   std::size_t i = 0;
   const std::size_t n = style.size();
   for (;;) {
@@ -289,10 +290,7 @@ void TXmlEl::ParseStyleAttribute(std::string_view style) {
     const std::size_t semicolon = style.find(';', i);
     std::size_t valueEnd = semicolon == std::string_view::npos ? n : semicolon;
     while (valueEnd > i && IsWhite(style[valueEnd - 1])) --valueEnd;
-    TSvgAttrib& record = attribs.emplace_back();
-    record.hash = NameHash(property);
-    record.name.assign(property);
-    record.value.assign(style.substr(i, valueEnd - i));
+    records.push_back({NameHash(property), property, style.substr(i, valueEnd - i)});
     if (semicolon == std::string_view::npos) return;
     i = semicolon + 1;
   }
@@ -353,7 +351,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
       if (StartsWithKeyword(p, e, "<![cdata[")) {
         const char* close = FindText(p + 9, e, "]]>");
         const char* textEnd = close != nullptr ? close : e;
-        el.text.assign(p, static_cast<std::size_t>(textEnd - p));
+        el.text = std::string_view(p, static_cast<std::size_t>(textEnd - p));
         p = close != nullptr ? close + 3 : e;
         if (el.hash == kHashStyle && el.owner != nullptr) ReadStyleSheet(el.text, el.owner->classStyles);
         continue;
@@ -361,7 +359,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
       if (p + 1 < e && p[1] == '!') {
         const char* next = FindByte(p + 1, e, '<');
         const char* textEnd = next != nullptr ? next : e;
-        el.text.assign(p, static_cast<std::size_t>(textEnd - p));
+        el.text = std::string_view(p, static_cast<std::size_t>(textEnd - p));
         p = textEnd;
         continue;
       }
@@ -429,14 +427,14 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
     if (el.hash == kHashText || el.hash == kHashTspan || el.hash == kHashTextPath) {
       const char* start = p > region.begin && p[-1] == ' ' ? p - 1 : p;
       if (el.hash == kHashTextPath) {
-        el.text.assign(start, static_cast<std::size_t>(runEnd - start));
+        el.text = std::string_view(start, static_cast<std::size_t>(runEnd - start));
       } else {
         auto chunk = std::make_unique<TSvgXmlEl>(el.owner);
-        chunk->text.assign(start, static_cast<std::size_t>(runEnd - start));
+        chunk->text = std::string_view(start, static_cast<std::size_t>(runEnd - start));
         el.childs.push_back(std::move(chunk));
       }
     } else {
-      el.text.assign(p, static_cast<std::size_t>(runEnd - p));
+      el.text = std::string_view(p, static_cast<std::size_t>(runEnd - p));
       if (el.hash == kHashStyle && el.owner != nullptr) ReadStyleSheet(el.text, el.owner->classStyles);
     }
     p = runEnd;
@@ -519,7 +517,7 @@ bool TDocTypeEl::ParseAttributes(const char*& c, const char* endC) {
         c = endC;
         break;
       }
-      record.value.assign(c + 1, static_cast<std::size_t>(close - c - 1));
+      record.value = std::string_view(c + 1, static_cast<std::size_t>(close - c - 1));
       attribs.push_back(std::move(record));
       c = close + 1;
       SkipWhite(c, endC);
@@ -550,6 +548,7 @@ void TSvgParser::Clear() {
   xmlHeader.Clear();
   docType.Clear();
   svgTree.reset();
+  fKeptTexts.clear();
   fEntityIndex.clear();
   fIndexedEntities = 0;
 }
@@ -607,6 +606,8 @@ bool TSvgParser::LoadFromString(std::u16string_view str) {
   return LoadFromBuffer(bytes);
 }
 
+std::string_view TSvgParser::KeepText(std::string_view text) { return fKeptTexts.emplace_back(text); }
+
 PSvgAttrib TSvgParser::FindEntity(std::uint32_t entityHash) const {
   const std::vector<TSvgAttrib>& entities = docType.attribs;
   constexpr std::size_t kLinearSearchMax = 8;
@@ -630,6 +631,7 @@ void TSvgParser::ParseDocument() {
   xmlHeader.Clear();
   docType.Clear();
   svgTree.reset();
+  fKeptTexts.clear();
   fEntityIndex.clear();
   fIndexedEntities = 0;
   const char* c = svgStream.data();

@@ -21,8 +21,15 @@ TPairs Attribs(const TXmlEl& el) {
 // One line per element: depth, name, attributes and text, for comparing trees.
 void DumpInto(const TXmlEl& el, int depth, std::string& out) {
   out += std::string(depth, ' ') + "<" + el.name + ">";
-  for (const TSvgAttrib& a : el.attribs) out += " " + a.name + "=" + a.value;
-  out += " [" + el.text + "]\n";
+  for (const TSvgAttrib& a : el.attribs) {
+    out += ' ';
+    out += a.name;
+    out += '=';
+    out += a.value;
+  }
+  out += " [";
+  out += el.text;
+  out += "]\n";
   for (const auto& child : el.childs) DumpInto(*child, depth + 1, out);
 }
 
@@ -224,13 +231,20 @@ TEST_F(XmlParserTest, StylePrecedence) {
 }
 
 TEST_F(XmlParserTest, StyleElementsApplyOnlyForward) {
+  // The last sheet replaces ".a" and has enough rules to regrow the table:
+  // records taken from the rules before it keep their text.
+  std::string grow = "<style>.a{stroke:green}";
+  for (int i = 0; i < 64; ++i) grow += ".n" + std::to_string(i) + "{opacity:0.5}";
+  grow += "</style>";
   const TSvgXmlEl& root = Parse(
       "<svg><rect class='a'/><style>.a{fill:red}</style><rect class='a'/>"
-      "<style type='text/css'><![CDATA[ .b{fill:blue} ]]></style><rect class='a b'/></svg>");
+      "<style type='text/css'><![CDATA[ .b{fill:blue} ]]></style><rect class='a b'/>" + grow +
+      "<rect class='a'/></svg>");
   EXPECT_EQ(Attribs(*root.childs[0]), (TPairs{{"class", "a"}}));
   EXPECT_EQ(Attribs(*root.childs[2]), (TPairs{{"class", "a"}, {"fill", "red"}}));
   EXPECT_EQ(Attribs(*root.childs[4]), (TPairs{{"class", "a b"}, {"fill", "blue"}}));
   EXPECT_EQ(root.childs[3]->text, "<![CDATA[ .b{fill:blue} ");
+  EXPECT_EQ(Attribs(*root.childs[6]), (TPairs{{"class", "a"}, {"stroke", "green"}}));
 }
 
 TEST_F(XmlParserTest, StyleAttributeDeclarations) {

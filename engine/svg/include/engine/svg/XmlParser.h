@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -27,11 +28,13 @@ inline constexpr int kMaxEntityDepth = 16;
 inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{256} << 10;
 
 // One attribute, one CSS declaration merged in from a style rule or style
-// attribute, or one internal entity declaration.
+// attribute, or one internal entity declaration. Name and value view text the
+// parser owns (its document buffer or its kept texts): they stay valid until
+// the parser is cleared, reloaded or destroyed, and must not be kept longer.
 struct TSvgAttrib {
-  std::uint32_t hash = 0;  // NameHash(name)
-  std::string name;        // as written, case kept
-  std::string value;       // UTF-8, taken literally (no references decoded)
+  std::uint32_t hash = 0;   // NameHash(name)
+  std::string_view name;    // as written, case kept
+  std::string_view value;   // UTF-8, taken literally (no references decoded)
 };
 using PSvgAttrib = const TSvgAttrib*;
 
@@ -66,7 +69,8 @@ public:
   static const char* ParseAttribValue(const char* c, const char* endC, TSvgAttrib& attrib);
   static const char* ParseAttribNameAndValue(const char* c, const char* endC, TSvgAttrib& attrib);
 
-  // Appends one record per CSS declaration "name: value" of `style`.
+  // Appends one record per CSS declaration "name: value" of `style`; the
+  // records view `style`, which must outlive them.
   void ParseStyleAttribute(std::string_view style);
 
   [[nodiscard]] int AttribCount() const noexcept { return static_cast<int>(attribs.size()); }
@@ -77,8 +81,11 @@ public:
   std::string name;                                // lower-cased (ASCII A-Z only)
   TSvgParser* owner = nullptr;                     // not owned
   std::uint32_t hash = 0;                          // NameHash(name); 0 for text chunks
-  std::string text;                                // text content, see ParseContent
+  std::string_view text;                           // text content, see ParseContent; views parser-owned text
   bool selfClosed = true;
+
+private:
+  static void AppendStyleRecords(std::string_view style, std::vector<TSvgAttrib>& records);
 };
 
 // Element of the SVG tree. Text of text and tspan elements arrives as
@@ -126,8 +133,13 @@ public:
   [[nodiscard]] PSvgAttrib FindEntity(std::uint32_t hash) const;
 
   // Parses svgStream (already normalized) into xmlHeader, docType and svgTree,
-  // replacing what an earlier parse left there.
+  // replacing what an earlier parse left there. The tree views svgStream:
+  // change svgStream only to parse it again.
   void ParseDocument();
+
+  // A copy of `text` that lives as long as the current tree, for records
+  // taken from text that may change during the parse (the class styles).
+  std::string_view KeepText(std::string_view text);
 
   std::string svgStream;  // document bytes: UTF-8 or the document's own 8-bit encoding
   TClassStylesList classStyles;
@@ -136,6 +148,7 @@ public:
   std::unique_ptr<TSvgXmlEl> svgTree;
 
 private:
+  std::deque<std::string> fKeptTexts;  // a deque: kept texts never move
   mutable std::unordered_map<std::uint32_t, std::size_t> fEntityIndex;
   mutable std::size_t fIndexedEntities = 0;
 };

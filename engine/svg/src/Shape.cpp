@@ -396,7 +396,15 @@ TRectD TRectElement::ResolvedRect(const TDrawData& d) const {
 TRectD TRectElement::GetBounds() { return fRect; }
 
 void TRectElement::GetPaths(const TDrawData& d) {
-  if (!drawPathsF.empty()) return;
+  const double scale = vec::AverageScaleOfMatrix(d.matrix);
+  // Built once; rounded corners again when the drawing scale changes, so that
+  // they keep enough points at the final size.
+  if (!drawPathsF.empty()) {
+    if (fCornerScale == 0 || fCornerScale == scale) return;
+    drawPathsC.clear();
+    drawPathsF.clear();
+  }
+  fCornerScale = 0;
   fRect = ResolvedRect(d);
   if (fRect.IsEmpty()) return;
   const TPointD rad = radius.GetPoint(fRect, FractionLimit());
@@ -407,7 +415,8 @@ void TRectElement::GetPaths(const TDrawData& d) {
   } else {
     if (rx <= 0) rx = ry;
     if (ry <= 0) ry = rx;
-    drawPathsC.push_back(vec::RoundedRectPath(fRect, TPointD{rx, ry}));
+    drawPathsC.push_back(vec::RoundedRectPath(fRect, TPointD{rx, ry}, scale));
+    fCornerScale = scale;
   }
   JoinFillPaths();
 }

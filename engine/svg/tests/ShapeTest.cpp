@@ -115,6 +115,25 @@ TEST(ShapeTest, OpacityLayerCoversTheStroke) {
   EXPECT_GT(thin.Pixel(1, 3) >> 24, 0u);
 }
 
+TEST(ShapeTest, RoundedCornersFollowTheDrawingScale) {
+  // A corner radius below one user unit is still 8 pixels at scale 10, and
+  // is drawn again when the same document is drawn at another scale.
+  auto r = Load(R"~(<svg viewBox="0 0 4 4"><rect width="4" height="4" rx="0.8" fill="red"/></svg>)~");
+  TRaster32 img(40, 40);
+  r->DrawImage(img, true);
+  EXPECT_EQ(img.Pixel(0, 0), 0u);
+  EXPECT_EQ(img.Pixel(1, 1), 0u);
+  EXPECT_EQ(img.Pixel(3, 3) >> 24, 0xFFu);
+  // The arc at 45 degrees: the pixel just inside it is nearly covered, the
+  // one just outside nearly empty (a coarse polygon would miss either).
+  EXPECT_GT(img.Pixel(2, 2) >> 24, 0x80u);
+  EXPECT_LT(img.Pixel(1, 2) >> 24, 0x80u);
+  img.SetSize(80, 80);
+  r->DrawImage(img, true);
+  EXPECT_EQ(img.Pixel(2, 2), 0u);
+  EXPECT_EQ(img.Pixel(6, 6) >> 24, 0xFFu);
+}
+
 TEST(ShapeTest, SwitchDrawsOnlyItsFirstVisibleShape) {
   const TRaster32 img = RenderDoc(R"~(<svg viewBox="0 0 3 1"><switch>
       <rect width="1" fill="red" visibility="hidden"/><unknown/>

@@ -771,14 +771,15 @@ TPathD EllipsePath(const TRectD& rect, int steps) {
   return EllipsePoints(rect, steps);
 }
 
-TPathD RoundedRectPath(const TRectD& rect, const TPointD& radius) {
+TPathD RoundedRectPath(const TRectD& rect, const TPointD& radius, double scale) {
   if (rect.IsEmpty()) return {};
+  if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
   const double rx = std::min(rect.Width() / 2, radius.X);
   const double ry = std::min(rect.Height() / 2, radius.Y);
-  if (rx < 1 && ry < 1) return RectanglePath(rect);
+  if (rx * scale < 1 && ry * scale < 1) return RectanglePath(rect);
   constexpr double k = 0.55228475;
   const double l = rect.Left, t = rect.Top, r = rect.Right, b = rect.Bottom;
-  const double tol = kDefaultFlattenTolerance;
+  const double tol = kDefaultFlattenTolerance / scale;
   TPathD result;
   result.reserve(64);
   result.push_back({l + rx, t});

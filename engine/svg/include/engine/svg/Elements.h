@@ -241,6 +241,7 @@ public:
 private:
   TRectD ResolvedRect(const TDrawData& drawData) const;
   TRectD fRect{};  // the resolved rectangle, built on first drawing
+  double fCornerScale = 0;  // drawing scale the rounded corners were flattened at
 };
 
 class TTextElement : public TShapeElement {

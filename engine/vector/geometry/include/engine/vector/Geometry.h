@@ -290,8 +290,10 @@ TPathD EllipsePath(const TRectD& rect, double scale = 1.0);
 TPathD EllipsePath(const TRectD& rect, int steps);
 
 // Rectangle with elliptic corners of radii radius.X, radius.Y (each clamped to
-// half the side); the last point equals the first.
-TPathD RoundedRectPath(const TRectD& rect, const TPointD& radius);
+// half the side); the last point equals the first. scale is the factor from
+// these units to device pixels: corners flatten to the default tolerance in
+// pixels and stay square only while both radii are below one pixel.
+TPathD RoundedRectPath(const TRectD& rect, const TPointD& radius, double scale = 1.0);
 
 // Open arc of the ellipse in rect from startAngle to endAngle, always in the
 // positive direction; scale <= 0 means 4.

@@ -110,6 +110,41 @@ void OpacityIntoColor(std::string_view value, TColor32& c) noexcept {
 double Clamp01(double v) noexcept { return std::clamp(v, 0.0, 1.0); }
 
 // Four numbers (the second to fourth may follow commas); all 0 when one is missing.
+// "[defer] <align> [meet|slice]"; an unreadable value keeps the default.
+void ReadAspectRatio(TSvgElement& el, std::string_view value) noexcept {
+  std::size_t pos = 0;
+  const auto word = [&]() {
+    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t' || value[pos] == '\n' ||
+                                  value[pos] == '\r'))
+      ++pos;
+    const std::size_t start = pos;
+    while (pos < value.size() && !(value[pos] == ' ' || value[pos] == '\t' || value[pos] == '\n' ||
+                                   value[pos] == '\r'))
+      ++pos;
+    return value.substr(start, pos - start);
+  };
+  std::string_view align = word();
+  if (align == "defer") align = word();
+  int x = 1, y = 1;
+  if (align == "none") {
+    x = -1;
+  } else if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
+    const auto axis = [](std::string_view s) {
+      return s == "Min" ? 0 : s == "Mid" ? 1 : s == "Max" ? 2 : -2;
+    };
+    x = axis(align.substr(1, 3));
+    y = axis(align.substr(5, 3));
+    if (x < 0 || y < 0) return;
+  } else {
+    return;
+  }
+  const std::string_view mode = word();
+  if (!mode.empty() && mode != "meet" && mode != "slice") return;
+  el.alignX = x;
+  el.alignY = y;
+  el.slice = mode == "slice";
+}
+
 TRectWH ViewBox(std::string_view value) noexcept {
   TCursor cur(value);
   double v[4] = {0, 0, 0, 0};
@@ -271,6 +306,9 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
       } else if (auto* f = As<TFillElement>(el)) {
         f->refEl = ReadUrlRef(value);
       }
+      break;
+    case NameHash("preserveAspectRatio"):
+      if (name == kSvg) ReadAspectRatio(static_cast<TSvgElement&>(el), value);
       break;
     case NameHash("viewBox"):
       if (name == kSvg) {

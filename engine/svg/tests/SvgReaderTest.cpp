@@ -171,15 +171,43 @@ TEST(SvgReaderTest, InvisibleAndNonRenderedElementsAreSkipped) {
 }
 
 TEST(SvgReaderTest, NestedSvgViewport) {
-  // x and y move the viewport in device units; its viewBox is stretched over
-  // the whole output image (20 / 10 = scale 2).
-  auto r = Load(R"~(<svg viewBox="0 0 20 20"><svg x="2" y="4" viewBox="0 0 10 10" fill="red">
-      <rect width="1" height="1" fill="lime"/></svg></svg>)~");
+  // x, y, width and height place the viewport in the parent's user units
+  // (scale 2 at this output size); its viewBox is fitted into it by
+  // preserveAspectRatio. Its own fill is not merged.
+  struct Case {
+    const char* attrs;
+    int insideX, insideY;    // a device pixel covered by the lime square
+    int outsideX, outsideY;  // one beside it
+  };
+  const Case cases[] = {
+      // 100 % of the parent by default: viewBox 10 -> 20 user units.
+      {R"~(x="2" y="4")~", 23, 27, 24, 28},
+      // meet in a 12 x 4 box: scale 0.4, centred horizontally (+4).
+      {R"~(x="2" y="4" width="12" height="4")~", 12, 8, 11, 8},
+      {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="xMinYMin")~", 4, 8, 3, 8},
+      {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="xMaxYMax meet")~", 20, 8, 19, 8},
+      // none stretches: 1.2 x 0.4.
+      {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="none")~", 15, 8, 16, 8},
+      // slice: scale 1.2, centred vertically (-4).
+      {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="xMidYMid slice")~", 15, 0, 16, 0},
+      // percentages of the parent viewport.
+      {R"~(x="50%" width="50%" height="50%")~", 20, 0, 19, 0},
+  };
+  for (const Case& c : cases) {
+    auto r = Load(std::string(R"~(<svg viewBox="0 0 20 20"><svg viewBox="0 0 10 10" fill="red" )~") +
+                  c.attrs + R"~(><rect width="5" height="5" fill="lime"/></svg></svg>)~");
+    raster::TRaster32 img(40, 40);
+    r->DrawImage(img, true);
+    EXPECT_EQ(img.Pixel(c.insideX, c.insideY), 0xFF00FF00u) << c.attrs;
+    EXPECT_EQ(img.Pixel(c.outsideX, c.outsideY), 0u) << c.attrs;
+  }
+  // Without a viewBox only the position moves; a zero size shows nothing.
+  auto r = Load(R"~(<svg viewBox="0 0 20 20"><svg x="3" y="5"><rect width="1" height="1"/></svg>
+      <svg width="0"><rect x="10" width="1" height="1"/></svg></svg>)~");
   raster::TRaster32 img = Render(*r);
-  EXPECT_EQ(img.Pixel(4, 8), 0xFF00FF00u);
-  EXPECT_EQ(img.Pixel(5, 9), 0xFF00FF00u);
-  EXPECT_EQ(img.Pixel(6, 10), 0u);
-  EXPECT_EQ(img.Pixel(3, 7), 0u);
+  EXPECT_EQ(img.Pixel(3, 5), 0xFF000000u);
+  EXPECT_EQ(img.Pixel(2, 5), 0u);
+  EXPECT_EQ(img.Pixel(10, 0), 0u);
 }
 
 TEST(SvgReaderTest, ImageTooLargeRaisesAndReleases) {

@@ -107,6 +107,11 @@ public:
   TValue Height() const noexcept { return elRectWH.height; }
 
   TRectWH viewboxWH{};
+  // preserveAspectRatio of a nested viewport: alignment per axis (0 min,
+  // 1 mid, 2 max; alignX -1 = "none", stretched) and meet or slice.
+  int alignX = 1;
+  int alignY = 1;
+  bool slice = false;
 };
 
 class TDefsElement : public TBaseElement {

@@ -20,12 +20,21 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // producing billions of points.
 constexpr int kMaxFlattenDepth = 10;
 
+// One multi-segment curve list flattens to at most about this many points:
+// past it the remaining pieces are added as chords (their end points only).
+// Real curve lists stay far below (1024 pieces of 1025 points each); hostile
+// ones (a long run of smooth segments whose reflected control points drift
+// ever further out) would otherwise cost a thousand points per input byte.
+constexpr std::size_t kMaxFlattenedListPoints = std::size_t{1} << 20;
+
 // Ellipse and arc polygons never get more points than this; the chord error at
 // the limit is about 1 px for a radius of 1e9.
 constexpr double kMaxCircleSteps = 65536;
 
 constexpr const char* kQuadCountError = "Invalid number of control points for a QBezier";
 constexpr const char* kCubicCountError = "Invalid number of control points for a CBezier";
+
+bool ListFull(const TPathD& path) noexcept { return path.size() >= kMaxFlattenedListPoints; }
 
 constexpr TPointD Mid(const TPointD& a, const TPointD& b) noexcept {
   return {(a.X + b.X) / 2, (a.Y + b.Y) / 2};
@@ -194,7 +203,7 @@ TPathD FlattenQuadList(const TPointD& p0, std::span<const TPointD> rest, double 
   for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
     const TPointD& b = rest[i];
     const TPointD& c = rest[i + 1];
-    if (a == b && b == c)
+    if ((a == b && b == c) || ListFull(result))
       result.push_back(c);
     else
       ConcatSegment(result, [&](TPathD& out) { QuadPoints(out, a, b, c, tol); });
@@ -215,7 +224,7 @@ TPathD FlattenCubicList(const TPointD& p0, std::span<const TPointD> rest, double
     const TPointD& b = rest[i];
     const TPointD& c = rest[i + 1];
     const TPointD& d = rest[i + 2];
-    if (a == b && c == d)
+    if ((a == b && c == d) || ListFull(result))
       result.push_back(d);
     else
       ConcatSegment(result, [&](TPathD& out) { CubicPoints(out, a, b, c, d, tol); });
@@ -249,7 +258,10 @@ TPathD FlattenCubicSplineList(const TPointD& p0, const TPointD& p1, std::span<co
     const TPointD b = ReflectPoint(c, a);
     c = rest[i];
     d = rest[i + 1];
-    CubicSplineSegment(result, a, b, c, d, tol);
+    if (ListFull(result))
+      result.push_back(d);
+    else
+      CubicSplineSegment(result, a, b, c, d, tol);
   }
   return result;
 }
@@ -271,7 +283,10 @@ TPathD FlattenQuadSplineList(const TPointD& p0, const TPointD& p1, std::span<con
     const TPointD a = c;
     b = ReflectPoint(b, a);
     c = rest[i];
-    QuadPoints(result, a, b, c, tol);
+    if (ListFull(result))
+      result.push_back(c);
+    else
+      QuadPoints(result, a, b, c, tol);
   }
   return result;
 }

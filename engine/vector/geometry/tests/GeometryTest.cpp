@@ -524,6 +524,24 @@ TEST(Curves, HostileCoordinatesStayBounded) {
   EXPECT_LE(FlattenCubicSpline(MakePath({0, 0, 1e30, 1e30, -1e30, 1e30, 1, 0})).size(), 1025u);
 }
 
+// A long zigzag of smooth quadratics reflects its control point ever further
+// out, so that every piece subdivides to the depth limit: the list stops
+// refining at about a million points and still ends at every end point.
+TEST(Curves, LongSmoothRunsStayBounded) {
+  TPathD pts = MakePath({5, 5, 0, 0});
+  for (int i = 0; i < 4000; ++i) pts.push_back(i % 2 == 0 ? TPointD{9, 9} : TPointD{0, 0});
+  const TPathD flat = FlattenQuadSpline(pts, 0.01);
+  EXPECT_LE(flat.size(), (std::size_t{1} << 20) + pts.size());
+  EXPECT_GT(flat.size(), std::size_t{1} << 19);
+  EXPECT_EQ(flat.back(), pts.back());
+  TPathD quads{{0, 0}};
+  for (int i = 0; i < 4000; ++i) {
+    quads.push_back({1e9, 1e9 * (i % 2 == 0 ? 1 : -1)});
+    quads.push_back({double(i % 2), 0});
+  }
+  EXPECT_LE(FlattenQuadBezier(quads, 0.25).size(), (std::size_t{1} << 20) + quads.size());
+}
+
 // The plain recursive subdivision the flattener must reproduce point for point.
 void ReferenceCubic(TPathD& out, TPointD a, TPointD b, TPointD c, TPointD d, double tol,
                     int depth) {

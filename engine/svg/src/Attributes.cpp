@@ -445,7 +445,7 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
       TColor32 c = ColorUnset;
       ColorInto(value, c);
       dd.currentColor = c;
-      if (el.fReader) el.fReader->currentColor = c;
+      if (el.fReader && c != ColorUnset) el.fReader->currentColor = c;
       break;
     }
     case NameHash("fill"):

@@ -84,8 +84,12 @@ void TShapeElement::Draw(TRaster32& image, TDrawData d) {
   const bool doStroke = d.strokeOpacity != 0 &&
                         (!d.strokeWidth.IsValid() || d.strokeWidth.rawVal > 0) &&
                         (!d.strokeEl.empty() || (d.strokeColor != 0 && d.strokeColor != ColorUnset));
+  if (fReader->DrawPointsLeft() == 0) return;  // the drawing's point budget is spent
   GetPaths(d);
   if (!(doFill || doStroke) || !hasPaths) return;
+  std::size_t points = 0;
+  for (const TPathD& path : drawPathsF) points += path.size();
+  fReader->TakeDrawPoints(points);
 
   d.bounds = vec::PathBoundsD(drawPathsF);
   if (d.bounds.IsEmpty()) d.bounds = GetBounds();
@@ -179,7 +183,8 @@ void TShapeElement::Draw(TRaster32& image, TDrawData d) {
 
 void TShapeElement::DrawFilled(TRaster32& image, const TDrawData& d) {
   if (drawPathsF.empty()) return;
-  TColor32 fillColor = d.fillColor == ColorCurrent ? fReader->currentColor : d.fillColor;
+  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor : fReader->currentColor;
+  TColor32 fillColor = d.fillColor == ColorCurrent ? current : d.fillColor;
   const TFillRule rule = d.fillRule == TFillRule::frNegative ? TFillRule::frNonZero : d.fillRule;
   const TPathsD paths = Transformed(drawPathsF, d.matrix);
 
@@ -218,7 +223,8 @@ void TShapeElement::DrawStroke(TRaster32& image, const TDrawData& d, bool closed
                                       : d.strokeWidth.GetValueXY(fReader->userSpaceBounds, 0);
   }
   const double miterLimit = d.strokeMitLim;
-  const TColor32 strokeColor = d.strokeColor == ColorCurrent ? fReader->currentColor : d.strokeColor;
+  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor : fReader->currentColor;
+  const TColor32 strokeColor = d.strokeColor == ColorCurrent ? current : d.strokeColor;
   const TColor32 color = ColorWithOpacity(strokeColor, d.strokeOpacity);
 
   // An odd dash list is repeated once to make it even. A pattern of no
@@ -320,9 +326,12 @@ TRectD TPathElement::GetBounds() {
 void TPathElement::GetPaths(const TDrawData& d) {
   ClearPaths();
   const double scale = vec::AverageScaleOfMatrix(d.matrix);
+  // Within the drawing's point budget; past it the segments become chords.
+  std::size_t left = fReader ? fReader->DrawPointsLeft() : TSvgReader::kMaxDrawPoints;
   for (int i = 0; i < fSvgPaths->Count(); ++i) {
     TSvgSubPath* sub = fSvgPaths->Path(i);
-    TPathD flat = sub->GetFlattenedPath(scale);
+    TPathD flat = sub->GetFlattenedPath(scale, left);
+    left -= std::min(left, flat.size());
     if (flat.empty()) continue;
     (sub->isClosed ? drawPathsC : drawPathsO).push_back(std::move(flat));
   }

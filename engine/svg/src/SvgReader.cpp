@@ -115,7 +115,12 @@ bool TSvgReader::LoadTree() {
   fRootElement = std::make_unique<TSvgElement>(nullptr, xmlRoot);
   fRootElement->fReader = this;
   fRootElement->ApplyAttributes();
-  return fRootElement->ReadContent();
+  const bool ok = fRootElement->ReadContent();
+  // Loading moved the current colour along the document (stop colours read
+  // it); drawing starts again from the root's colour or the default.
+  const TColor32 rootColor = fRootElement->fDrawData.currentColor;
+  currentColor = rootColor != ColorUnset ? rootColor : 0xFF000000;
+  return ok;
 }
 
 bool TSvgReader::LoadFromFile(const std::string& filename) {
@@ -190,6 +195,7 @@ void TSvgReader::DrawImage(TRaster32& img, bool scaleToImage) {
     return;
   }
   fBackgndImage = &img;
+  fDrawPointsLeft = kMaxDrawPoints;
 
   TDrawData di = fRootElement->fDrawData;
   if (di.currentColor == ColorUnset) di.currentColor = currentColor;

@@ -55,6 +55,17 @@ const PixelCase kPixelCases[] = {
     {"ChildOpacityReplacesGroup", R"~(<g opacity="0.3"><rect fill="red" opacity="1"/></g>)~", 1, 1,
      0xFFFF0000},
     {"CurrentColor", R"~(<g color="lime"><rect fill="currentColor"/></g>)~", 1, 1, 0xFF00FF00},
+    // The colour holds for the element's subtree only: neither a later
+    // sibling group nor the last colour of the document leaks backwards.
+    {"CurrentColorBeforeALaterColor",
+     R"~(<rect width="2" fill="currentColor"/><g color="red"><rect x="2" fill="currentColor"/></g>)~", 0, 1,
+     0xFF000000},
+    {"CurrentColorAfterASiblingGroup",
+     R"~(<g color="red"><rect x="2" fill="currentColor"/></g><rect width="2" fill="currentColor"/>)~", 0, 1,
+     0xFF000000},
+    {"CurrentColorOfAnAncestor",
+     R"~(<g color="lime"><g color="red"><rect x="2"/></g><rect width="2" stroke="none" fill="currentColor"/></g>)~",
+     0, 1, 0xFF00FF00},
     {"FillNoneDrawsNothing", R"~(<rect fill="none"/>)~", 1, 1, 0},
     {"FillOpacityZero", R"~(<rect fill="red" fill-opacity="0"/>)~", 1, 1, 0},
     {"UnknownPaintServerLeavesFillUndrawn", R"~(<rect fill="url(#nothing)"/>)~", 1, 1, 0},

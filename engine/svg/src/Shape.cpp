@@ -229,12 +229,18 @@ void TShapeElement::DrawStroke(TRaster32& image, const TDrawData& d, bool closed
 
   // An odd dash list is repeated once to make it even. A pattern of no
   // measurable length (all zero, or too fine to see at this scale, which
-  // would also cut a path into unbounded numbers of dashes) draws solid.
+  // would also cut a path into unbounded numbers of dashes) draws solid, and
+  // so does one with a negative entry, which is no pattern at all.
   std::vector<double> dashes = d.dashArray;
   if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), d.dashArray.begin(), d.dashArray.end());
   double dashSum = 0;
-  for (const double dash : dashes) dashSum += std::max(dash, 0.0);
-  if (!dashes.empty() && !(dashSum * scale >= kMinDashPatternLength && std::isfinite(dashSum * scale))) {
+  bool negative = false;
+  for (const double dash : dashes) {
+    dashSum += std::max(dash, 0.0);
+    negative = negative || dash < 0;
+  }
+  if (!dashes.empty() &&
+      (negative || !(dashSum * scale >= kMinDashPatternLength && std::isfinite(dashSum * scale)))) {
     dashes.clear();
   }
 

@@ -168,8 +168,10 @@ TEST(ShapeTest, OddDashArrayRepeats) {
   EXPECT_EQ(single.Pixel(2, 2), 0xFF000000u);
   EXPECT_EQ(single.Pixel(7, 2), 0u);
   EXPECT_EQ(single.Pixel(12, 2), 0xFF000000u);
-  // A pattern of zero length strokes solid.
+  // A pattern of zero length strokes solid, and so does a negative entry.
   EXPECT_EQ(doc("0 0").Pixel(7, 2), 0xFF000000u);
+  EXPECT_EQ(doc("-5 5").Pixel(7, 2), 0xFF000000u);
+  EXPECT_EQ(doc("5 -1").Pixel(7, 2), 0xFF000000u);
 }
 
 TEST(ShapeTest, ClosedPathsAreDashedToo) {

@@ -598,13 +598,27 @@ TSvgPathSeg* TSvgSubPath::AddSeg(TSvgPathSegType segType, const TPointD& startPt
 }
 
 TPathD TSvgSubPath::GetFlattenedPath(double pendingScale) {
+  return GetFlattenedPath(pendingScale, std::numeric_limits<std::size_t>::max());
+}
+
+TPathD TSvgSubPath::GetFlattenedPath(double pendingScale, std::size_t maxPoints) {
   if (pendingScale <= 0) pendingScale = 1;
   if (pendingScale > fPendingScale) fPendingScale = pendingScale;
   std::size_t total = 0;
-  for (const auto& seg : fSegs) total += seg->GetFlattenedPath().size();
+  std::size_t flattened = 0;  // segments within the budget
+  for (; flattened < fSegs.size() && total < maxPoints; ++flattened) {
+    total += fSegs[flattened]->GetFlattenedPath().size();
+  }
   TPathD result;
-  result.reserve(total);
-  for (const auto& seg : fSegs) JoinPoints(result, seg->GetFlattenedPath());
+  result.reserve(total + (fSegs.size() - flattened));
+  for (std::size_t i = 0; i < fSegs.size(); ++i) {
+    if (i < flattened) {
+      JoinPoints(result, fSegs[i]->GetFlattenedPath());
+    } else {
+      if (result.empty()) result.push_back(fSegs[i]->FirstPt());
+      JoinPoints(result, TPathD{fSegs[i]->LastPt()});
+    }
+  }
   return result;
 }
 
@@ -1015,8 +1029,12 @@ private:
       fPt = pt;
       const double angle = degrees * std::numbers::pi / 180;
       TRectD rect;
-      if (!ArcEllipseRect(start, pt, rx, ry, angle, largeArc, sweep, rect)) return;
-      fSub->AddASeg(start, pt, rect, angle, sweep);
+      if (ArcEllipseRect(start, pt, rx, ry, angle, largeArc, sweep, rect)) {
+        fSub->AddASeg(start, pt, rect, angle, sweep);
+      } else if (pt != start) {
+        // A zero radius makes the arc a straight line to its end point.
+        fSub->AddLSeg(start, TPathD{pt});
+      }
     }
   }
 

@@ -44,8 +44,9 @@ constexpr PathCase kPathCases[] = {
     {"ArcFlagsWithoutSeparators", "M0,0a5 5 0 1110 0", "M 0,0 A 5,5 0 0,1 10,0 "},
     {"LargeArc", "M0,0 A10,10 0 1,0 10,0", "M 0,0 A 10,10 0 1,0 10,0 "},
     {"ArcRadiiScaledUp", "M0,0 A1,1 0 0,1 10,0", "M 0,0 A 5,5 0 0,1 10,0 "},
-    {"ZeroRadiusArcDropped", "M0,0 A0,5 0 0,1 10,0 L20,0", "M 10,0 L 20,0 "},
-    {"ZeroRadiusArcEndsParse", "M0,0 A0,5 0 0,1 10,0 20,0 L5 5", ""},
+    // A zero radius draws a straight line, and the command goes on.
+    {"ZeroRadiusArcIsALine", "M0,0 A0,5 0 0,1 10,0 L20,0", "M 0,0 L 10,0 L 20,0 "},
+    {"ZeroRadiusArcRepeats", "M0,0 A0,5 0 0,1 10,0 5,5 0 0,1 20,0", "M 0,0 L 10,0 A 5,5 0 0,1 20,0 "},
     {"ArcFlagAnyDigit", "M0,0 A5,5 0 2 1 10,0", "M 0,0 A 5,5 0 0,1 10,0 "},
     {"ArcFlagNotDigit", "M0,0 A5,5 0 x 1 10,0", ""},
     {"CoincidentArcEnds", "M5,5 A5,5 0 0,1 5,5 L6 6", "M 5,5 L 6,6 "},
@@ -246,6 +247,21 @@ TEST(SvgPath, LongSmoothRunFlattensWithoutDeepRecursion) {
   ASSERT_EQ(path.GetPath(0)->Count(), 50001);
   const TPathD pts = path.GetPath(0)->GetFlattenedPath(1);
   EXPECT_EQ(pts.back(), (TPointD{10 + 10 * 50000.0, 0}));
+}
+
+// Past the point limit the remaining segments are chords to their end points,
+// not flattened at all.
+TEST(SvgPath, PointLimitTurnsTheRestIntoChords) {
+  TSvgPath path;
+  path.Parse("M0 0 A1e9 1e9 0 1 1 1 0 A1e9 1e9 0 1 1 2 0 Q5 5 3 0 L4 0");
+  TSvgSubPath* sp = path.GetPath(0);
+  const std::size_t whole = sp->GetFlattenedPath(1).size();
+  const TPathD limited = sp->GetFlattenedPath(1, 10);
+  EXPECT_GT(limited.size(), 10u);               // the segment that crosses the limit is whole
+  EXPECT_LT(limited.size(), whole / 2 + 10);    // the second arc is not flattened
+  EXPECT_EQ(limited.back(), (TPointD{4, 0}));
+  const TPathD none = sp->GetFlattenedPath(1, 0);
+  EXPECT_EQ(none, (TPathD{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}));
 }
 
 // ---- Vertices, bounds, scaling ---------------------------------------------------------

@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include <engine/raster/Raster32.h>
+#include <engine/svg/EngineStartup.h>
+#include <engine/svg/SvgReader.h>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -86,6 +90,23 @@ TEST(SvgFuzzReplay, SeededMutations) {
     if (d.size() > 64 * 1024) d.resize(64 * 1024);
     FuzzOne(d);
   }
+}
+
+// Hundreds of circles a billion units wide flatten to 65536 points each: the
+// drawing stops taking shapes once its point budget is spent, so the first
+// circles are painted and a shape after the budget is not.
+TEST(SvgHostileDocuments, ShapesBeyondThePointBudgetAreNotDrawn) {
+  engine::svg::InitEngine();
+  const std::size_t circles = engine::svg::TSvgReader::kMaxDrawPoints / 65536 + 2;
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8">)";
+  for (std::size_t i = 0; i < circles; ++i) doc += R"(<circle cx="4" cy="4" r="1e9" fill="#FF0000"/>)";
+  doc += R"(<rect width="8" height="8" fill="#0000FF"/></svg>)";
+  engine::svg::TSvgReader reader;
+  ASSERT_TRUE(reader.LoadFromString(std::string_view(doc)));
+  engine::raster::TRaster32 img(8, 8);
+  reader.DrawImage(img, true);
+  EXPECT_EQ(reader.DrawPointsLeft(), 0u);
+  EXPECT_EQ(img.Pixel(4, 4), 0xFFFF0000u);
 }
 
 }  // namespace

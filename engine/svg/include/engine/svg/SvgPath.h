@@ -261,6 +261,9 @@ public:
   // The polyline of all segments at a flattening scale (<= 0 means 1); the
   // precision never drops below the finest asked for so far.
   TPathD GetFlattenedPath(double pendingScale);
+  // The same, but once maxPoints points are reached the remaining segments
+  // are not flattened: each adds its end point only (a chord).
+  TPathD GetFlattenedPath(double pendingScale, std::size_t maxPoints);
   // The first point and every segment's on-path vertices (for markers).
   TPathD GetSimplePath() const;
   // Bounds of the cached flattening (segments not flattened yet are

@@ -10,6 +10,7 @@
 //     reader.DrawImage(img, true);  // scaled into the 96 x 96 image
 //   }
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -127,6 +128,18 @@ public:
   engine::vector::TSvgRadialGradientRenderer& RadGradRenderer() noexcept { return *fRadGradRenderer; }
   TSvgParser& SvgParser() noexcept { return *fSvgParser; }
 
+  // Flattened points that the shapes of one drawing may use together. Real
+  // documents stay far below; a shape that starts once they are spent is not
+  // drawn, so that a small hostile document (thousands of huge circles or
+  // arcs) gives a partial picture instead of gigabytes and minutes of work.
+  static constexpr std::size_t kMaxDrawPoints = std::size_t{1} << 23;
+  // Points left for the rest of the current drawing.
+  std::size_t DrawPointsLeft() const noexcept { return fDrawPointsLeft; }
+  // Charges a drawn shape's points to the current drawing (down to zero).
+  void TakeDrawPoints(std::size_t count) noexcept {
+    fDrawPointsLeft -= count < fDrawPointsLeft ? count : fDrawPointsLeft;
+  }
+
   // The value of the keyword currentColor; changed by elements as they load and draw.
   TColor32 currentColor = 0xFF000000;
   // The document's viewBox rectangle, set at the start of each drawing.
@@ -151,6 +164,7 @@ private:
   std::unique_ptr<TSvgElement> fRootElement;
   bool fUsePropScale = true;
   bool fSimpleDraw = false;
+  std::size_t fDrawPointsLeft = kMaxDrawPoints;
   std::vector<std::unique_ptr<TSimpleDrawData>> fSimpleDrawList;
 };
 

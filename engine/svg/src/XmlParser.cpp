@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,36 +92,132 @@ std::string Utf16UnitsToUtf8(std::size_t count, TUnitAt unitAt) {
 // Frees a subtree without recursion, so that no nesting depth strains the
 // stack. Nodes go in document order, the order in which they were allocated,
 // which walks memory mostly forward.
-void FreeChildren(std::vector<std::unique_ptr<TSvgXmlEl>>& childs) noexcept {
+void FreeChildren(std::pmr::vector<PXmlElChild>& childs) noexcept {
   if (childs.empty()) return;
-  std::vector<std::unique_ptr<TSvgXmlEl>> pending;
+  std::vector<PXmlElChild> pending;
   pending.reserve(childs.size());
   for (auto it = childs.rbegin(); it != childs.rend(); ++it) pending.push_back(std::move(*it));
   childs.clear();
   while (!pending.empty()) {
-    std::unique_ptr<TSvgXmlEl> node = std::move(pending.back());
+    PXmlElChild node = std::move(pending.back());
     pending.pop_back();
     for (auto it = node->childs.rbegin(); it != node->childs.rend(); ++it) pending.push_back(std::move(*it));
     node->childs.clear();
   }
 }
 
+// declarations: { property S? ':' S? value [';'] }, comments allowed around
+// the property; the value runs to the next ';' and is trimmed.
+template <typename TRecords>
+void AppendStyleRecords(std::string_view style, TRecords& records) {
+  std::size_t i = 0;
+  const std::size_t n = style.size();
+  for (;;) {
+    SkipBlanksAndComments(style, i);
+    // property name: ['-'] letter {letter | digit | '-'}
+    const std::size_t nameStart = i;
+    if (i < n && style[i] == '-') ++i;
+    if (i >= n || !IsAsciiLetter(style[i])) return;
+    ++i;
+    while (i < n && (IsAsciiLetter(style[i]) || (style[i] >= '0' && style[i] <= '9') || style[i] == '-')) {
+      ++i;
+    }
+    const std::string_view property = style.substr(nameStart, i - nameStart);
+    SkipBlanksAndComments(style, i);
+    if (i >= n || style[i] != ':') return;
+    ++i;
+    while (i < n && IsWhite(style[i])) ++i;
+    if (i >= n) return;
+    const std::size_t semicolon = style.find(';', i);
+    std::size_t valueEnd = semicolon == std::string_view::npos ? n : semicolon;
+    while (valueEnd > i && IsWhite(style[valueEnd - 1])) --valueEnd;
+    records.push_back({NameHash(property), property, style.substr(i, valueEnd - i)});
+    if (semicolon == std::string_view::npos) return;
+    i = semicolon + 1;
+  }
+}
+
+std::pmr::memory_resource* ResourceOf(TSvgParser* owner) noexcept {
+  return owner != nullptr ? &owner->Arena() : std::pmr::get_default_resource();
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// TXmlArena
+
+void TXmlArena::Release(std::size_t firstBlockBytes) noexcept {
+  fBlocks.clear();
+  fNext = nullptr;
+  fEnd = nullptr;
+  fNextBlockBytes = firstBlockBytes;
+}
+
+void* TXmlArena::do_allocate(std::size_t bytes, std::size_t alignment) {
+  // Blocks come from operator new uninitialized; pages a block does not use
+  // are never touched.
+  constexpr std::size_t kMinBlock = std::size_t{64} << 10;
+  constexpr std::size_t kMaxGrowth = std::size_t{64} << 20;
+  const auto aligned = [alignment](std::byte* p) {
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    return reinterpret_cast<std::byte*>((address + alignment - 1) & ~(std::uintptr_t{alignment} - 1));
+  };
+  if (fNext == nullptr || static_cast<std::size_t>(fEnd - aligned(fNext)) < bytes) {
+    const std::size_t size = std::max({fNextBlockBytes, bytes + alignment, kMinBlock});
+    fNext = fBlocks.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
+    fEnd = fNext + size;
+    fNextBlockBytes = std::min(size * 2, std::max(size, kMaxGrowth));
+  }
+  std::byte* result = aligned(fNext);
+  fNext = result + bytes;
+  return result;
+}
+
+std::string_view TXmlArena::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  auto* copy = static_cast<char*>(allocate(text.size(), 1));
+  std::memcpy(copy, text.data(), text.size());
+  return {copy, text.size()};
+}
+
+void TXmlElDelete::operator()(TSvgXmlEl* el) const noexcept {
+  if (el->fInArena) {
+    std::destroy_at(el);
+  } else {
+    std::default_delete<TSvgXmlEl>()(el);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // TXmlEl
 
-TXmlEl::TXmlEl(TSvgParser* owner_) noexcept : owner(owner_) {}
+TXmlEl::TXmlEl(TSvgParser* owner_) noexcept
+    : attribs(ResourceOf(owner_)), childs(ResourceOf(owner_)), owner(owner_) {}
 
 TXmlEl::~TXmlEl() { FreeChildren(childs); }
 
 void TXmlEl::Clear() {
   FreeChildren(childs);
-  attribs.clear();
+  // Fresh lists: a cleared list would keep its capacity, which may lie in an
+  // arena about to be released.
+  std::pmr::vector<PXmlElChild>(childs.get_allocator()).swap(childs);
+  std::pmr::vector<TSvgAttrib>(attribs.get_allocator()).swap(attribs);
   name.clear();
   text = {};
   hash = 0;
   selfClosed = true;
+}
+
+TSvgXmlEl* TXmlEl::NewChild() {
+  PXmlElChild child;
+  if (owner != nullptr) {
+    void* memory = owner->Arena().allocate(sizeof(TSvgXmlEl), alignof(TSvgXmlEl));
+    child.reset(std::construct_at(static_cast<TSvgXmlEl*>(memory), owner));
+    static_cast<TXmlEl*>(child.get())->fInArena = true;
+  } else {
+    child.reset(std::make_unique<TSvgXmlEl>(nullptr).release());
+  }
+  return childs.emplace_back(std::move(child)).get();
 }
 
 bool TXmlEl::ParseHeader(const char*& c, const char* endC) {
@@ -128,7 +225,10 @@ bool TXmlEl::ParseHeader(const char*& c, const char* endC) {
   name = LowerCaseAscii(ReadName(c, endC));
   if (owner != nullptr && owner->classStyles.Count() > 0) {
     const std::string_view rule = owner->classStyles.GetStyle(name);
-    if (!rule.empty()) ParseStyleAttribute(owner->KeepText(rule));
+    if (!rule.empty()) {
+      const std::span<const TSvgAttrib> records = owner->RuleRecords(rule);
+      attribs.insert(attribs.end(), records.begin(), records.end());
+    }
   }
   return ParseAttributes(c, endC);
 }
@@ -190,8 +290,8 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
   }
 
   // The values view the document buffer, which records appended to the
-  // scratch list leave in place. Rule texts are kept apart: a later style
-  // sheet may still change the class styles.
+  // scratch list leave in place. Records of rules view kept copies: a later
+  // style sheet may still change the class styles.
   TClassStylesList* rules =
       owner != nullptr && owner->classStyles.Count() > 0 ? &owner->classStyles : nullptr;
   if (classIndex >= 0 && rules != nullptr) {
@@ -206,7 +306,10 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
       selector.assign(1, '.');
       selector.append(classes, start, i - start);
       const std::string_view rule = rules->GetStyle(selector);
-      if (!rule.empty()) AppendStyleRecords(owner->KeepText(rule), scratch);
+      if (!rule.empty()) {
+        const std::span<const TSvgAttrib> records = owner->RuleRecords(rule);
+        scratch.insert(scratch.end(), records.begin(), records.end());
+      }
     }
   }
   if (styleIndex >= 0) AppendStyleRecords(scratch[styleIndex].value, scratch);
@@ -214,7 +317,10 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
     std::string selector = "#";
     selector += scratch[idIndex].value;
     const std::string_view rule = rules->GetStyle(selector);
-    if (!rule.empty()) AppendStyleRecords(owner->KeepText(rule), scratch);
+    if (!rule.empty()) {
+      const std::span<const TSvgAttrib> records = owner->RuleRecords(rule);
+      scratch.insert(scratch.end(), records.begin(), records.end());
+    }
   }
   commit();
   return true;
@@ -265,36 +371,6 @@ const char* TXmlEl::ParseAttribNameAndValue(const char* c, const char* endC, TSv
 }
 
 void TXmlEl::ParseStyleAttribute(std::string_view style) { AppendStyleRecords(style, attribs); }
-
-// declarations: { property S? ':' S? value [';'] }, comments allowed around
-// the property; the value runs to the next ';' and is trimmed.
-void TXmlEl::AppendStyleRecords(std::string_view style, std::vector<TSvgAttrib>& records) {
-  std::size_t i = 0;
-  const std::size_t n = style.size();
-  for (;;) {
-    SkipBlanksAndComments(style, i);
-    // property name: ['-'] letter {letter | digit | '-'}
-    const std::size_t nameStart = i;
-    if (i < n && style[i] == '-') ++i;
-    if (i >= n || !IsAsciiLetter(style[i])) return;
-    ++i;
-    while (i < n && (IsAsciiLetter(style[i]) || (style[i] >= '0' && style[i] <= '9') || style[i] == '-')) {
-      ++i;
-    }
-    const std::string_view property = style.substr(nameStart, i - nameStart);
-    SkipBlanksAndComments(style, i);
-    if (i >= n || style[i] != ':') return;
-    ++i;
-    while (i < n && IsWhite(style[i])) ++i;
-    if (i >= n) return;
-    const std::size_t semicolon = style.find(';', i);
-    std::size_t valueEnd = semicolon == std::string_view::npos ? n : semicolon;
-    while (valueEnd > i && IsWhite(style[valueEnd - 1])) --valueEnd;
-    records.push_back({NameHash(property), property, style.substr(i, valueEnd - i)});
-    if (semicolon == std::string_view::npos) return;
-    i = semicolon + 1;
-  }
-}
 
 // Content is read with explicit stacks instead of recursion: one frame per
 // open element and per entity value being expanded, one region (byte range
@@ -385,9 +461,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
       }
       if (elementDepth >= kMaxElementDepth) break;
       ++p;
-      auto child = std::make_unique<TSvgXmlEl>(el.owner);
-      TSvgXmlEl* childEl = child.get();
-      el.childs.push_back(std::move(child));
+      TSvgXmlEl* childEl = el.NewChild();
       if (!childEl->ParseHeader(p, e)) {
         finish(false);
         continue;
@@ -429,9 +503,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
       if (el.hash == kHashTextPath) {
         el.text = std::string_view(start, static_cast<std::size_t>(runEnd - start));
       } else {
-        auto chunk = std::make_unique<TSvgXmlEl>(el.owner);
-        chunk->text = std::string_view(start, static_cast<std::size_t>(runEnd - start));
-        el.childs.push_back(std::move(chunk));
+        el.NewChild()->text = std::string_view(start, static_cast<std::size_t>(runEnd - start));
       }
     } else {
       el.text = std::string_view(p, static_cast<std::size_t>(runEnd - p));
@@ -548,9 +620,14 @@ void TSvgParser::Clear() {
   xmlHeader.Clear();
   docType.Clear();
   svgTree.reset();
-  fKeptTexts.clear();
+  ReleaseTree(0);
   fEntityIndex.clear();
   fIndexedEntities = 0;
+}
+
+void TSvgParser::ReleaseTree(std::size_t nextDocumentBytes) noexcept {
+  fRuleRecords.clear();
+  fArena.Release(nextDocumentBytes);
 }
 
 bool TSvgParser::LoadFromFile(const std::string& filename) {
@@ -606,10 +683,19 @@ bool TSvgParser::LoadFromString(std::u16string_view str) {
   return LoadFromBuffer(bytes);
 }
 
-std::string_view TSvgParser::KeepText(std::string_view text) { return fKeptTexts.emplace_back(text); }
+std::span<const TSvgAttrib> TSvgParser::RuleRecords(std::string_view rule) {
+  const auto [it, inserted] = fRuleRecords.try_emplace(rule.data());
+  TRuleEntry& entry = it->second;
+  if (inserted || entry.text != rule) {
+    entry.text = KeepText(rule);
+    entry.records.clear();
+    AppendStyleRecords(entry.text, entry.records);
+  }
+  return entry.records;
+}
 
 PSvgAttrib TSvgParser::FindEntity(std::uint32_t entityHash) const {
-  const std::vector<TSvgAttrib>& entities = docType.attribs;
+  const auto& entities = docType.attribs;
   constexpr std::size_t kLinearSearchMax = 8;
   if (entities.size() <= kLinearSearchMax) {
     for (const TSvgAttrib& entity : entities) {
@@ -631,7 +717,8 @@ void TSvgParser::ParseDocument() {
   xmlHeader.Clear();
   docType.Clear();
   svgTree.reset();
-  fKeptTexts.clear();
+  // The tree of a document takes about as many bytes as the document.
+  ReleaseTree(svgStream.size());
   fEntityIndex.clear();
   fIndexedEntities = 0;
   const char* c = svgStream.data();

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <memory>
+#include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,39 @@ namespace engine::svg {
 class TSvgParser;
 class TSvgXmlEl;
 
+// Bump allocator for one parsed tree: its elements, their attribute and child
+// lists and the texts the parser keeps. Nothing is freed singly; Release frees
+// everything at once, after the tree that uses it is gone.
+class TXmlArena final : public std::pmr::memory_resource {
+public:
+  TXmlArena() = default;
+  TXmlArena(const TXmlArena&) = delete;
+  TXmlArena& operator=(const TXmlArena&) = delete;
+  ~TXmlArena() override = default;
+
+  // Frees every block; the next block holds at least `firstBlockBytes`.
+  void Release(std::size_t firstBlockBytes = 0) noexcept;
+  // A copy of `text` inside the arena.
+  std::string_view Keep(std::string_view text);
+
+private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void*, std::size_t, std::size_t) noexcept override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  std::vector<std::unique_ptr<std::byte[]>> fBlocks;
+  std::byte* fNext = nullptr;
+  std::byte* fEnd = nullptr;
+  std::size_t fNextBlockBytes = 0;
+};
+
+// Owner of a child element: the element lives in its parser's arena (only
+// destroyed here) or, for elements without a parser, on the heap.
+struct TXmlElDelete {
+  void operator()(TSvgXmlEl* el) const noexcept;
+};
+using PXmlElChild = std::unique_ptr<TSvgXmlEl, TXmlElDelete>;
+
 // Limits against hostile documents. Exceeding one ends the whole parse the way
 // a start tag cut off by the end of the buffer does: the tree read so far is kept.
 // Nesting depth of elements below and including the root.
@@ -29,8 +63,8 @@ inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{256} << 10;
 
 // One attribute, one CSS declaration merged in from a style rule or style
 // attribute, or one internal entity declaration. Name and value view text the
-// parser owns (its document buffer or its kept texts): they stay valid until
-// the parser is cleared, reloaded or destroyed, and must not be kept longer.
+// parser owns (its document buffer or its arena): they stay valid until the
+// parser is cleared, reloaded or destroyed, and must not be kept longer.
 struct TSvgAttrib {
   std::uint32_t hash = 0;   // NameHash(name)
   std::string_view name;    // as written, case kept
@@ -49,6 +83,8 @@ public:
 
   // Frees the attributes, the children and the text; keeps the owner.
   virtual void Clear();
+  // Appends a new empty child with this element's owner and returns it.
+  TSvgXmlEl* NewChild();
   // Cursor on the first byte of the name, just after '<'. Reads the name,
   // merges the element-name rule of the class styles, then the attributes.
   virtual bool ParseHeader(const char*& c, const char* endC);
@@ -76,16 +112,18 @@ public:
   [[nodiscard]] int AttribCount() const noexcept { return static_cast<int>(attribs.size()); }
   [[nodiscard]] const TSvgAttrib& Attrib(int index) const { return attribs[index]; }
 
-  std::vector<TSvgAttrib> attribs;                 // in list order; later records win
-  std::vector<std::unique_ptr<TSvgXmlEl>> childs;  // in document order
-  std::string name;                                // lower-cased (ASCII A-Z only)
-  TSvgParser* owner = nullptr;                     // not owned
-  std::uint32_t hash = 0;                          // NameHash(name); 0 for text chunks
-  std::string_view text;                           // text content, see ParseContent; views parser-owned text
+  // The lists allocate from the owner's arena (the heap without an owner).
+  std::pmr::vector<TSvgAttrib> attribs;  // in list order; later records win
+  std::pmr::vector<PXmlElChild> childs;  // in document order
+  std::string name;                      // lower-cased (ASCII A-Z only)
+  TSvgParser* owner = nullptr;           // not owned
+  std::uint32_t hash = 0;                // NameHash(name); 0 for text chunks
+  std::string_view text;                 // text content, see ParseContent; views parser-owned text
   bool selfClosed = true;
 
 private:
-  static void AppendStyleRecords(std::string_view style, std::vector<TSvgAttrib>& records);
+  friend struct TXmlElDelete;
+  bool fInArena = false;
 };
 
 // Element of the SVG tree. Text of text and tspan elements arrives as
@@ -139,8 +177,18 @@ public:
 
   // A copy of `text` that lives as long as the current tree, for records
   // taken from text that may change during the parse (the class styles).
-  std::string_view KeepText(std::string_view text);
+  std::string_view KeepText(std::string_view text) { return fArena.Keep(text); }
+  // The declarations of a style rule's text as ParseStyleAttribute reads
+  // them, viewing a kept copy of the text; parsed once per distinct rule.
+  // Valid until the next call.
+  std::span<const TSvgAttrib> RuleRecords(std::string_view rule);
+  // Where the current tree lives.
+  [[nodiscard]] TXmlArena& Arena() noexcept { return fArena; }
 
+private:
+  TXmlArena fArena;  // first: the members below allocate from it
+
+public:
   std::string svgStream;  // document bytes: UTF-8 or the document's own 8-bit encoding
   TClassStylesList classStyles;
   TXmlEl xmlHeader;
@@ -148,7 +196,16 @@ public:
   std::unique_ptr<TSvgXmlEl> svgTree;
 
 private:
-  std::deque<std::string> fKeptTexts;  // a deque: kept texts never move
+  // Releases the arena once nothing uses it; sized for the next document.
+  void ReleaseTree(std::size_t nextDocumentBytes) noexcept;
+
+  struct TRuleEntry {
+    std::string_view text;  // kept copy
+    std::vector<TSvgAttrib> records;
+  };
+  // By the address of the rule text in the class styles; the text is compared
+  // too, since a style sheet may replace a rule by another at the same place.
+  std::unordered_map<const char*, TRuleEntry> fRuleRecords;
   mutable std::unordered_map<std::uint32_t, std::size_t> fEntityIndex;
   mutable std::size_t fIndexedEntities = 0;
 };

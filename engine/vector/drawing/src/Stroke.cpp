@@ -165,7 +165,8 @@ TPathD OffsetClosedPath(std::span<const TPointD> path, std::span<const TPointD> 
   if (len < 2 || !std::isfinite(delta)) return {};
   if (scale == 0) scale = 1;
   if (std::abs(delta) * scale < 1) joinStyle = TJoinStyle::jsButt;
-  if (std::abs(delta) < 0.25) delta = delta < 0 ? -0.25 : 0.25;
+  // Offsets are kept at least a quarter pixel wide at the drawing's scale.
+  if (std::abs(delta) * scale < 0.25) delta = (delta < 0 ? -0.25 : 0.25) / scale;
 
   TJoinContext ctx;
   ctx.style = joinStyle;

@@ -159,6 +159,18 @@ TEST(OutlineClosedPathTest, HairlineClosedPathsUseBevels) {
   EXPECT_TRUE(OffsetClosedPath(MakePath({1, 1}), normals, 2, TJoinStyle::jsRound, 0, 1).empty());
 }
 
+TEST(OutlineClosedPathTest, ThinOffsetsWidenToAQuarterPixelOnly) {
+  const TPathD square = RectanglePath(0.0, 0.0, 10.0, 10.0);
+  const TPathD normals = ClosedPathNormals(square);
+  // At scale 4 an offset of 0.1 (0.4 pixels) is kept; at scale 1 it widens to 0.25.
+  EXPECT_EQ(PathBoundsD(OffsetClosedPath(square, normals, 0.1, TJoinStyle::jsMiter, 4, 4)),
+            (TRectD{-0.1, -0.1, 10.1, 10.1}));
+  EXPECT_EQ(PathBoundsD(OffsetClosedPath(square, normals, 0.1, TJoinStyle::jsMiter, 4, 1)),
+            (TRectD{-0.25, -0.25, 10.25, 10.25}));
+  EXPECT_EQ(PathBoundsD(OffsetClosedPath(square, normals, 0.01, TJoinStyle::jsMiter, 4, 5)),
+            (TRectD{-0.05, -0.05, 10.05, 10.05}));
+}
+
 TEST(OutlineClosedPathTest, ConcaveCornersAreRoundOnTheInnerRingToo) {
   // An L shape (clockwise); its concave vertex (40, 40) turns the other way,
   // so the negative offset carries the round join there.

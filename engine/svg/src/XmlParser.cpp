@@ -192,7 +192,7 @@ void TXmlElDelete::operator()(TSvgXmlEl* el) const noexcept {
 // TXmlEl
 
 TXmlEl::TXmlEl(TSvgParser* owner_) noexcept
-    : attribs(ResourceOf(owner_)), childs(ResourceOf(owner_)), owner(owner_) {}
+    : attribs(ResourceOf(owner_)), childs(ResourceOf(owner_)), name(ResourceOf(owner_)), owner(owner_) {}
 
 TXmlEl::~TXmlEl() { FreeChildren(childs); }
 
@@ -202,7 +202,7 @@ void TXmlEl::Clear() {
   // arena about to be released.
   std::pmr::vector<PXmlElChild>(childs.get_allocator()).swap(childs);
   std::pmr::vector<TSvgAttrib>(attribs.get_allocator()).swap(attribs);
-  name.clear();
+  std::pmr::string(name.get_allocator()).swap(name);
   text = {};
   hash = 0;
   selfClosed = true;
@@ -612,20 +612,29 @@ bool TDocTypeEl::ParseAttributes(const char*& c, const char* endC) {
 
 TSvgParser::TSvgParser() : xmlHeader(this), docType(this) {}
 
-TSvgParser::~TSvgParser() = default;
+TSvgParser::~TSvgParser() { ReleaseTree(0); }
 
 void TSvgParser::Clear() {
   classStyles.Clear();
   std::string().swap(svgStream);
-  xmlHeader.Clear();
-  docType.Clear();
-  svgTree.reset();
   ReleaseTree(0);
   fEntityIndex.clear();
   fIndexedEntities = 0;
 }
 
 void TSvgParser::ReleaseTree(std::size_t nextDocumentBytes) noexcept {
+  // Subtrees in the arena are not destroyed node by node: they own nothing
+  // outside it, so releasing the arena frees them whole.
+  TXmlEl* const roots[] = {svgTree.get(), &xmlHeader, &docType};
+  for (TXmlEl* el : roots) {
+    if (el == nullptr) continue;
+    for (PXmlElChild& child : el->childs) {
+      if (child->fInArena) static_cast<void>(child.release());
+    }
+    el->childs.clear();
+    el->Clear();
+  }
+  svgTree.reset();
   fRuleRecords.clear();
   fArena.Release(nextDocumentBytes);
 }
@@ -714,9 +723,6 @@ PSvgAttrib TSvgParser::FindEntity(std::uint32_t entityHash) const {
 
 void TSvgParser::ParseDocument() {
   classStyles.Clear();
-  xmlHeader.Clear();
-  docType.Clear();
-  svgTree.reset();
   // The tree of a document takes about as many bytes as the document.
   ReleaseTree(svgStream.size());
   fEntityIndex.clear();

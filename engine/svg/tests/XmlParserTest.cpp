@@ -20,7 +20,10 @@ TPairs Attribs(const TXmlEl& el) {
 
 // One line per element: depth, name, attributes and text, for comparing trees.
 void DumpInto(const TXmlEl& el, int depth, std::string& out) {
-  out += std::string(depth, ' ') + "<" + el.name + ">";
+  out.append(static_cast<std::size_t>(depth), ' ');
+  out += '<';
+  out += el.name;
+  out += '>';
   for (const TSvgAttrib& a : el.attribs) {
     out += ' ';
     out += a.name;
@@ -373,8 +376,11 @@ TEST_F(XmlParserTest, LoadsFromFileStreamAndString) {
 }
 
 TEST_F(XmlParserTest, EachLoadStartsClean) {
-  Parse("<!DOCTYPE svg [<!ENTITY e '<g/>'>]><svg><style>rect{fill:red}</style>&e;</svg>");
-  ASSERT_EQ(parser.svgTree->childs.size(), 2u);
+  // A name too long to be stored inline is released with the tree.
+  Parse("<!DOCTYPE svg [<!ENTITY e '<g/>'>]><svg><style>rect{fill:red}</style>&e;"
+        "<filter><feComponentTransfer/></filter></svg>");
+  ASSERT_EQ(parser.svgTree->childs.size(), 3u);
+  EXPECT_EQ(parser.svgTree->childs[2]->childs[0]->name, "fecomponenttransfer");
   const TSvgXmlEl& root = Parse("<svg>&e;<rect/></svg>");
   EXPECT_TRUE(parser.docType.attribs.empty());
   ASSERT_EQ(root.childs.size(), 1u);

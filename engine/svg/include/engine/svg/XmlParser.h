@@ -83,7 +83,8 @@ public:
 
   // Frees the attributes, the children and the text; keeps the owner.
   virtual void Clear();
-  // Appends a new empty child with this element's owner and returns it.
+  // Appends a new empty child with this element's owner and returns it. The
+  // children of an element in an arena must all come from here.
   TSvgXmlEl* NewChild();
   // Cursor on the first byte of the name, just after '<'. Reads the name,
   // merges the element-name rule of the class styles, then the attributes.
@@ -112,10 +113,10 @@ public:
   [[nodiscard]] int AttribCount() const noexcept { return static_cast<int>(attribs.size()); }
   [[nodiscard]] const TSvgAttrib& Attrib(int index) const { return attribs[index]; }
 
-  // The lists allocate from the owner's arena (the heap without an owner).
+  // Lists and name allocate from the owner's arena (the heap without an owner).
   std::pmr::vector<TSvgAttrib> attribs;  // in list order; later records win
   std::pmr::vector<PXmlElChild> childs;  // in document order
-  std::string name;                      // lower-cased (ASCII A-Z only)
+  std::pmr::string name;                 // lower-cased (ASCII A-Z only)
   TSvgParser* owner = nullptr;           // not owned
   std::uint32_t hash = 0;                // NameHash(name); 0 for text chunks
   std::string_view text;                 // text content, see ParseContent; views parser-owned text
@@ -123,6 +124,7 @@ public:
 
 private:
   friend struct TXmlElDelete;
+  friend class TSvgParser;
   bool fInArena = false;
 };
 

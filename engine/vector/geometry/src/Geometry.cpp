@@ -814,10 +814,25 @@ TPathD RoundedRectPath(const TRectD& rect, const TPointD& radius, double scale) 
 TPathD ArcPath(const TRectD& rect, double startAngle, double endAngle, double scale) {
   if (startAngle == endAngle || rect.IsEmpty()) return {};
   if (scale <= 0) scale = 4;
+  const double rawStart = startAngle;
+  const double rawEnd = endAngle;
   NormalizeAngle(startAngle, kArcAngleTolerance);
   NormalizeAngle(endAngle, kArcAngleTolerance);
   double sweep = endAngle - startAngle;
   if (endAngle < startAngle) sweep += kTwoPi;
+  if (sweep == 0) {
+    // Both ends snapped to the same angle: the arc is nearly the whole
+    // ellipse or nearly nothing, as the angles before snapping tell. (It
+    // used to be a run of identical points, so that a large arc of a big
+    // radius vanished.) Nearly nothing is the chord between the ends.
+    const double raw = FloatMod(FloatMod(rawEnd - rawStart, kTwoPi) + kTwoPi, kTwoPi);
+    if (!(raw > kPi)) {
+      const TPointD c = rect.MidPoint();
+      return {{c.X + rect.Width() / 2 * std::cos(rawStart), c.Y + rect.Height() / 2 * std::sin(rawStart)},
+              {c.X + rect.Width() / 2 * std::cos(rawEnd), c.Y + rect.Height() / 2 * std::sin(rawEnd)}};
+    }
+    sweep = kTwoPi;
+  }
   const int steps =
       std::max(RoundSteps(CircleStepCount((rect.Width() + rect.Height()) / 2 * scale)) / 2, 2);
   const TPointD c = rect.MidPoint();

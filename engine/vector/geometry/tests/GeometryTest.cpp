@@ -387,6 +387,20 @@ TEST(Shapes, ArcRunsInThePositiveDirection) {
   EXPECT_EQ(ArcPath({0, 0, 1, 1}, 0, 0.1, 1).size(), 3u);  // at least two steps
 }
 
+// Ends a hair either side of a snapping angle: the long way round is the whole
+// ellipse, the short way the chord (not a run of copies of one point).
+TEST(Shapes, ArcWithBothEndsSnappedTogether) {
+  const TRectD rect{-1000, -2000, 1000, 0};
+  const double e = 0.0001;
+  const TPathD full = ArcPath(rect, kPi / 2 + e, kPi / 2 - e, 1);
+  ASSERT_GT(full.size(), 50u);
+  EXPECT_NEAR(full[full.size() / 2].Y, -2000, 1);  // through the far side
+  const TPathD chord = ArcPath(rect, kPi / 2 - e, kPi / 2 + e, 1);
+  ASSERT_EQ(chord.size(), 2u);
+  EXPECT_NEAR(chord[0].X, 1000 * std::cos(kPi / 2 - e), 1e-9);
+  EXPECT_NEAR(chord[1].X, 1000 * std::cos(kPi / 2 + e), 1e-9);
+}
+
 TEST(Shapes, EllipseUtilities) {
   const TRectD rect{0, 0, 40, 20};  // centre (20, 10)
   const TPointD p = PointOnEllipse(rect, 1.5699);  // snaps to pi/2

@@ -92,7 +92,9 @@ void TShapeElement::Draw(TRaster32& image, TDrawData d) {
   fReader->TakeDrawPoints(points);
 
   d.bounds = vec::PathBoundsD(drawPathsF);
-  if (d.bounds.IsEmpty()) d.bounds = GetBounds();
+  // A path's own bounds come from the same flattening, except that they would
+  // flatten the segments the point budget left as chords.
+  if (d.bounds.IsEmpty() && !dynamic_cast<TPathElement*>(this)) d.bounds = GetBounds();
 
   auto* mask = FindEffect<TMaskElement>(*this, d.maskElRef);
   auto* clip = FindEffect<TClipPathElement>(*this, d.clipElRef);

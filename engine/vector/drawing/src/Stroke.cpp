@@ -243,10 +243,31 @@ TPathD OutlineOpenPath(std::span<const TPointD> path, TJoinStyle joinStyle, TEnd
   return result;
 }
 
+namespace {
+
+TPathsD ScaledPaths(const TPathsD& paths, double factor) {
+  TPathsD result = paths;
+  for (TPathD& path : result) {
+    for (TPointD& pt : path) pt = {pt.X * factor, pt.Y * factor};
+  }
+  return result;
+}
+
+}  // namespace
+
 TPathsD OutlinePaths(const TPathsD& paths, double lineWidth, TJoinStyle joinStyle, TEndCap endCap,
                      double miterLimit, double scale) {
   TPathsD result;
   if (paths.empty()) return result;
+  // The outline is built in pixels and scaled back: its distance thresholds
+  // (near points, the shortest segment with a normal, the thinnest offset)
+  // then hold at the drawn size, also in small coordinate spaces.
+  constexpr double kMinScale = 1e-6;
+  constexpr double kMaxScale = 1e6;
+  if (scale != 1 && scale >= kMinScale && scale <= kMaxScale && std::isfinite(lineWidth)) {
+    result = OutlinePaths(ScaledPaths(paths, scale), lineWidth * scale, joinStyle, endCap, miterLimit, 1);
+    return ScaledPaths(result, 1 / scale);
+  }
   if (joinStyle == TJoinStyle::jsAuto) {
     joinStyle = (endCap == TEndCap::ecButt || endCap == TEndCap::ecSquare) ? TJoinStyle::jsSquare
                                                                            : TJoinStyle::jsRound;

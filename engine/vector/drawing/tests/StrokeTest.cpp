@@ -171,6 +171,30 @@ TEST(OutlineClosedPathTest, ThinOffsetsWidenToAQuarterPixelOnly) {
             (TRectD{-0.05, -0.05, 10.05, 10.05}));
 }
 
+TEST(OutlinePathsTest, NearPointsAreMeasuredInPixels) {
+  // A corner 0.05 units long is 5 pixels at scale 100: it is kept, open and closed.
+  const TPathD corner = MakePath({0, 0, 0.05, 0, 0.05, 0.05});
+  const TPathsD open = OutlinePaths({corner}, 0.01, TJoinStyle::jsMiter, TEndCap::ecButt, 4, 100);
+  ASSERT_EQ(open.size(), 1u);
+  const TRectD b = PathBoundsD(open[0]);
+  EXPECT_NEAR(b.Left, 0, 1e-9);
+  EXPECT_NEAR(b.Top, -0.005, 1e-9);
+  EXPECT_NEAR(b.Right, 0.055, 1e-9);
+  EXPECT_NEAR(b.Bottom, 0.05, 1e-9);
+  // Closed: a ring around the triangle, its right edge half the width out.
+  const TPathsD closed = OutlinePaths({corner}, 0.01, TJoinStyle::jsButt, TEndCap::ecPolygon, 4, 100);
+  ASSERT_EQ(closed.size(), 2u);
+  EXPECT_NEAR(PathBoundsD(closed[0]).Right, 0.055, 1e-9);
+  // At scale 1 the points are closer than a tenth of a pixel: merged into a dot.
+  EXPECT_NE(PathBoundsD(OutlinePaths({corner}, 0.01, TJoinStyle::jsMiter, TEndCap::ecButt, 4, 1)[0]), b);
+  // A small circle stroked at a large scale is a ring of the line's width.
+  const TPathsD ring = OutlinePaths({EllipsePath(TRectD{0.2, 0.2, 0.8, 0.8}, 200.0)}, 0.05,
+                                    TJoinStyle::jsMiter, TEndCap::ecPolygon, 4, 200);
+  ASSERT_EQ(ring.size(), 2u);
+  EXPECT_NEAR(PathBoundsD(ring[0]).Left, 0.175, 1e-3);
+  EXPECT_NEAR(PathBoundsD(ring[0]).Right, 0.825, 1e-3);
+}
+
 TEST(OutlineClosedPathTest, ConcaveCornersAreRoundOnTheInnerRingToo) {
   // An L shape (clockwise); its concave vertex (40, 40) turns the other way,
   // so the negative offset carries the round join there.

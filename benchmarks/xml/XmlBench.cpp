@@ -28,7 +28,8 @@ void BM_LoadDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Tokenizing alone: the tree of the previous round is freed outside the timing.
+// Tokenizing alone: the nodes of the previous round are destroyed outside the
+// timing; releasing the previous arena and touching a fresh one are inside.
 void BM_ParseDocument(benchmark::State& state) {
   const std::string& text = Document().text;
   TSvgParser parser;

@@ -23,18 +23,23 @@ trap 'rm -rf "${work_dir}"' EXIT
 document="${work_dir}/document.svg"
 "${tool}" write "${document}" "${megabytes}"
 
-# Best wall time in seconds of five runs of the command.
-best_of_five() {
-  local TIMEFORMAT=%R times=()
-  for _ in 1 2 3 4 5; do
-    times+=("$({ time "$@" >/dev/null; } 2>&1)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | head -n 1
+# Wall time in seconds of one run of the command.
+wall_time() {
+  local TIMEFORMAT=%R
+  { time "$@" >/dev/null; } 2>&1
 }
 
+# Best of five runs each, the two commands taking turns so that both see the
+# same load on a shared machine.
 size=$(stat -c %s "${document}")
-xmllint_time=$(best_of_five xmllint --stream --noout "${document}")
-tool_time=$(best_of_five "${tool}" parse "${document}")
+xmllint_times=()
+tool_times=()
+for _ in 1 2 3 4 5; do
+  xmllint_times+=("$(wall_time xmllint --stream --noout "${document}")")
+  tool_times+=("$(wall_time "${tool}" parse "${document}")")
+done
+xmllint_time=$(printf '%s\n' "${xmllint_times[@]}" | sort -g | head -n 1)
+tool_time=$(printf '%s\n' "${tool_times[@]}" | sort -g | head -n 1)
 awk -v size="${size}" -v x="${xmllint_time}" -v t="${tool_time}" 'BEGIN {
   printf "document: %d bytes\n", size
   printf "xmllint --stream --noout:           %.3f s  %7.1f MB/s\n", x, size / 1e6 / x

@@ -22,26 +22,14 @@ TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept {
 
 void MergeDrawData(TDrawData& d, const TBaseElement& element) {
   const TDrawData& e = element.fDrawData;
-  TSvgReader* reader = element.fReader;
   // The colour attribute inherits like the other presentation values: it
   // holds for the element and its descendants only, not for later siblings.
+  // A fill or stroke of currentColor stays the keyword and is resolved when
+  // painting, against the colour of the element that paints.
   if (e.currentColor != ColorUnset) d.currentColor = e.currentColor;
-  const bool haveCurrent = d.currentColor != ColorUnset || reader;
-  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor
-                           : reader                      ? reader->currentColor
-                                                         : ColorUnset;
   if (e.fillRule != TFillRule::frNegative) d.fillRule = e.fillRule;
-
-  if (e.fillColor == ColorCurrent) {
-    if (haveCurrent) d.fillColor = current;
-  } else if (e.fillColor != ColorUnset) {
-    d.fillColor = e.fillColor;
-  }
-  if (e.strokeColor == ColorCurrent) {
-    if (haveCurrent) d.strokeColor = current;
-  } else if (e.strokeColor != ColorUnset) {
-    d.strokeColor = e.strokeColor;
-  }
+  if (e.fillColor != ColorUnset) d.fillColor = e.fillColor;
+  if (e.strokeColor != ColorUnset) d.strokeColor = e.strokeColor;
 
   if (e.fillOpacity != ValueUnset) d.fillOpacity = e.fillOpacity;
   if (e.strokeOpacity != ValueUnset) d.strokeOpacity = e.strokeOpacity;

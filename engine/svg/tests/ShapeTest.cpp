@@ -63,6 +63,13 @@ const PixelCase kPixelCases[] = {
     {"CurrentColorAfterASiblingGroup",
      R"~(<g color="red"><rect x="2" fill="currentColor"/></g><rect width="2" fill="currentColor"/>)~", 0, 1,
      0xFF000000},
+    // An inherited fill of currentColor takes the colour of the shape itself.
+    {"InheritedCurrentColorFillResolvesPerShape",
+     R"~(<g color="red" fill="currentColor"><rect width="2" color="lime"/><rect x="2"/></g>)~", 0, 1,
+     0xFF00FF00},
+    {"InheritedCurrentColorFillOfTheGroup",
+     R"~(<g color="red" fill="currentColor"><rect width="2" color="lime"/><rect x="2"/></g>)~", 3, 1,
+     0xFFFF0000},
     {"CurrentColorOfAnAncestor",
      R"~(<g color="lime"><g color="red"><rect x="2"/></g><rect width="2" stroke="none" fill="currentColor"/></g>)~",
      0, 1, 0xFF00FF00},

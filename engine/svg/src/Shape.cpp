@@ -31,6 +31,18 @@ bool IsFiniteMatrix(const TMatrixD& m) noexcept {
   return true;
 }
 
+// Pieces a dash pattern cuts the paths into (every on and off entry counted),
+// from their length and the pattern's, both in user units.
+double DashPieceCount(const TPathsD& paths, bool closed, double patternLength,
+                      std::size_t entries) noexcept {
+  double length = 0;
+  for (const TPathD& p : paths) {
+    for (std::size_t i = 1; i < p.size(); ++i) length += std::hypot(p[i].X - p[i - 1].X, p[i].Y - p[i - 1].Y);
+    if (closed && p.size() > 2) length += std::hypot(p.front().X - p.back().X, p.front().Y - p.back().Y);
+  }
+  return length / patternLength * static_cast<double>(entries);
+}
+
 TPathsD Transformed(TPathsD paths, const TMatrixD& m) {
   vec::ApplyMatrix(m, paths);
   return paths;
@@ -245,6 +257,18 @@ void TShapeElement::DrawStroke(TRaster32& image, const TDrawData& d, bool closed
       (negative || !(dashSum * scale >= kMinDashPatternLength && std::isfinite(dashSum * scale)))) {
     dashes.clear();
   }
+  // Dashes cost the drawing's point budget like flattened points: a fine
+  // pattern along a long path (a line a billion units long dashed every
+  // tenth of a pixel) would cut it into billions of pieces. A dashed stroke
+  // the budget cannot cover is not drawn.
+  if (!dashes.empty()) {
+    const double pieces = DashPieceCount(closed ? drawPathsC : drawPathsO, closed, dashSum, dashes.size());
+    if (!(pieces <= static_cast<double>(fReader->DrawPointsLeft()))) {
+      fReader->TakeDrawPoints(fReader->DrawPointsLeft());
+      return;
+    }
+    fReader->TakeDrawPoints(static_cast<std::size_t>(pieces));
+  }
 
   TPathsD outline;
   if (closed) {
@@ -263,7 +287,21 @@ void TShapeElement::DrawStroke(TRaster32& image, const TDrawData& d, bool closed
       }
       outline = vec::OutlinePaths(pieces, sw, join, endStyle, miterLimit, scale);
     } else {
-      outline = vec::OutlinePaths(drawPathsC, sw, join, TEndCap::ecPolygon, miterLimit, scale);
+      // A closed sub-path without extent ("M x y z") shows the caps of a
+      // zero-length line, as an open one does.
+      TPathsD rings, points;
+      for (const TPathD& path : drawPathsC) {
+        const TRectD b = vec::PathBoundsD(path);
+        (b.Width() * scale < 0.1 && b.Height() * scale < 0.1 ? points : rings).push_back(path);
+      }
+      outline = vec::OutlinePaths(rings, sw, join, TEndCap::ecPolygon, miterLimit, scale);
+      if (!points.empty()) {
+        const TEndCap cap =
+            fDrawData.strokeCap == TEndCap::ecPolygon ? TEndCap::ecButt : fDrawData.strokeCap;
+        for (TPathD& dot : vec::OutlinePaths(points, sw, join, cap, miterLimit, scale)) {
+          outline.push_back(std::move(dot));
+        }
+      }
     }
   } else {
     const TEndCap endStyle =

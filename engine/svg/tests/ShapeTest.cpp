@@ -95,6 +95,15 @@ const PixelCase kPixelCases[] = {
     {"EllipseNeedsBothRadii", R"~(<ellipse cx="2" cy="2" rx="2" fill="red"/>)~", 2, 2, 0},
     {"RoundedRectCentre", R"~(<rect width="4" height="4" rx="2" fill="red"/>)~", 2, 2, 0xFFFF0000},
     {"PolylineFillsItsArea", R"~(<polyline points="0 0 4 0 4 4 0 4" fill="red"/>)~", 2, 2, 0xFFFF0000},
+    // Zero-length sub-paths show their caps only, open or closed.
+    {"ZeroLengthRoundCap", R"~(<path d="M2 2 l0 0" stroke="red" stroke-width="4" stroke-linecap="round"/>)~",
+     1, 1, 0xFFFF0000},
+    {"ZeroLengthClosedRoundCap", R"~(<path d="M2 2z" stroke="red" stroke-width="4" stroke-linecap="round"/>)~",
+     1, 1, 0xFFFF0000},
+    {"ZeroLengthSquareCap", R"~(<path d="M2 2h0" stroke="red" stroke-width="4" stroke-linecap="square"/>)~",
+     0, 0, 0xFFFF0000},
+    {"ZeroLengthButtCap", R"~(<line x1="2" y1="2" x2="2" y2="2" stroke="red" stroke-width="2"/>)~", 1, 1, 0},
+    {"ZeroLengthClosedButtCap", R"~(<path d="M2 2z" stroke="red" stroke-width="2"/>)~", 1, 1, 0},
     {"TransformedRect", R"~(<rect width="1" height="1" transform="translate(2 2)" fill="red"/>)~", 2, 2,
      0xFFFF0000},
 };

@@ -207,7 +207,15 @@ TPathD OutlineOpenPath(std::span<const TPointD> path, TJoinStyle joinStyle, TEnd
   if (p.empty() || !(lineWidth > 0) || !std::isfinite(lineWidth)) return {};
   if (!(scale > 0)) scale = 1;
   const double half = lineWidth / 2;
-  if (p.size() == 1) return DotPath(p[0], lineWidth);
+  // A line without length shows only its caps: a dot for round ones, an
+  // axis-aligned square for square ones, nothing for butt ones.
+  if (p.size() == 1) {
+    if (endCap == TEndCap::ecButt) return {};
+    if (endCap == TEndCap::ecSquare) {
+      return RectanglePath(p[0].X - half, p[0].Y - half, p[0].X + half, p[0].Y + half);
+    }
+    return DotPath(p[0], lineWidth);
+  }
 
   if (half <= 1) {
     if (joinStyle == TJoinStyle::jsRound && half * scale <= 1) joinStyle = TJoinStyle::jsButt;

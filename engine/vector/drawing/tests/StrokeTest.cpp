@@ -106,9 +106,13 @@ TEST(OutlineOpenPathTest, HairlinesSimplifyJoinsAndCaps) {
 }
 
 TEST(OutlineOpenPathTest, SinglePointsAndNothing) {
-  const TPathD dot = OutlineOpenPath(MakePath({10, 10, 10.05, 10}), TJoinStyle::jsAuto, TEndCap::ecButt, 4, 0, 1);
+  // A line shorter than a tenth of a pixel shows its caps only.
+  const TPathD point = MakePath({10, 10, 10.05, 10});
+  const TPathD dot = OutlineOpenPath(point, TJoinStyle::jsAuto, TEndCap::ecRound, 4, 0, 1);
   ASSERT_GE(dot.size(), 4u);
   for (const TPointD& p : dot) EXPECT_NEAR(std::hypot(p.X - 10, p.Y - 10), 2, 1e-9);
+  EXPECT_EQ(OutlineOpenPath(point, TJoinStyle::jsAuto, TEndCap::ecSquare, 4, 0, 1), RectanglePath(8.0, 8.0, 12.0, 12.0));
+  EXPECT_TRUE(OutlineOpenPath(point, TJoinStyle::jsAuto, TEndCap::ecButt, 4, 0, 1).empty());
   EXPECT_TRUE(OutlineOpenPath(kLine, TJoinStyle::jsAuto, TEndCap::ecButt, 0, 0, 1).empty());
   EXPECT_TRUE(OutlineOpenPath({}, TJoinStyle::jsAuto, TEndCap::ecButt, 2, 0, 1).empty());
 }
@@ -217,7 +221,8 @@ TEST(OutlinePathsTest, OnePerOpenPathAndDotsForSinglePoints) {
   ASSERT_EQ(open.size(), 3u);
   EXPECT_EQ(open[0].size(), 4u);
   EXPECT_TRUE(open[1].empty());
-  EXPECT_FALSE(open[2].empty());
+  EXPECT_TRUE(open[2].empty());  // butt caps: a single point shows nothing
+  EXPECT_FALSE(OutlinePaths({MakePath({5, 5})}, 4, TJoinStyle::jsAuto, TEndCap::ecRound, 0, 1)[0].empty());
   const TPathsD dot = OutlinePaths({MakePath({5, 5})}, 4, TJoinStyle::jsAuto, TEndCap::ecPolygon, 0, 1);
   ASSERT_EQ(dot.size(), 1u);
   for (const TPointD& p : dot[0]) EXPECT_NEAR(std::hypot(p.X - 5, p.Y - 5), 2, 1e-9);

@@ -109,4 +109,24 @@ TEST(SvgHostileDocuments, ShapesBeyondThePointBudgetAreNotDrawn) {
   EXPECT_EQ(img.Pixel(4, 4), 0xFFFF0000u);
 }
 
+// A dash pattern a tenth of a pixel long along lines a billion units long
+// would cut each into the dash generator's maximum of pieces: the pieces
+// count against the point budget, so the dashed stroke is left out at once
+// while an ordinary dashed line before it is drawn.
+TEST(SvgHostileDocuments, DashesBeyondThePointBudgetAreNotDrawn) {
+  engine::svg::InitEngine();
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8">)"
+                    R"(<path d="M0 1 H8" stroke="#FF0000" stroke-width="2" stroke-dasharray="4"/>)";
+  for (int i = 0; i < 200; ++i) doc += R"(<path d="M0 6 L1e9 6" stroke="#0000FF" stroke-dasharray="0.1"/>)";
+  doc += "</svg>";
+  engine::svg::TSvgReader reader;
+  ASSERT_TRUE(reader.LoadFromString(std::string_view(doc)));
+  engine::raster::TRaster32 img(8, 8);
+  reader.DrawImage(img, true);
+  EXPECT_EQ(reader.DrawPointsLeft(), 0u);
+  EXPECT_EQ(img.Pixel(1, 1), 0xFFFF0000u);  // first dash of the short line
+  EXPECT_EQ(img.Pixel(5, 1), 0u);           // its first gap
+  EXPECT_EQ(img.Pixel(1, 6), 0u);
+}
+
 }  // namespace

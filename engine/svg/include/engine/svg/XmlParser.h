@@ -195,6 +195,8 @@ public:
   TClassStylesList classStyles;
   TXmlEl xmlHeader;
   TDocTypeEl docType;
+  // The root; its lists and descendants live in the arena, so the tree must
+  // not be moved out of the parser or outlive it.
   std::unique_ptr<TSvgXmlEl> svgTree;
 
 private:

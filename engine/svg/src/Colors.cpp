@@ -38,6 +38,59 @@ std::uint32_t ChannelByte(double v) noexcept {
   return v >= 255 ? 255u : static_cast<std::uint32_t>(v);
 }
 
+// The "/" that separates the alpha in the space-separated form "rgb(r g b / a)".
+void SkipAlphaSlash(const char*& c, const char* end) noexcept {
+  SkipBlanks(c, end);
+  if (c < end && *c == '/') ++c;
+}
+
+// hsl(h, s%, l%) or hsla(h, s%, l%, a) after the "hsl", as rgb and alpha the
+// way ReadRgb gives them (alpha 256 when not given).
+bool ReadHsl(const char* c, const char* end, std::uint32_t& rgb, std::uint32_t& alpha) noexcept {
+  if (c < end && (*c == 'a' || *c == 'A')) ++c;
+  SkipBlanks(c, end);
+  if (c >= end || *c != '(') return false;
+  ++c;
+  double values[3] = {0, 0, 0};
+  double a = 1;
+  TUnitType unit = TUnitType::utNumber;
+  for (int i = 0; i < 3; ++i) {
+    if (!ReadNumberWithUnit(c, end, i > 0, values[i], unit)) return false;
+    if (unit == TUnitType::utRadian) values[i] *= 180 / 3.14159265358979323846;
+  }
+  SkipBlanks(c, end);
+  const bool hasAlpha = c < end && *c != ')';
+  if (hasAlpha) {
+    SkipAlphaSlash(c, end);
+    if (!ReadNumberWithUnit(c, end, true, a, unit)) return false;
+    if (unit == TUnitType::utPercent) a /= 100;
+    SkipBlanks(c, end);
+  }
+  if (c >= end || *c != ')') return false;
+  if (!std::isfinite(values[0]) || !std::isfinite(values[1]) || !std::isfinite(values[2])) return false;
+  const double h = std::fmod(std::fmod(values[0], 360) + 360, 360) / 60;
+  const double sat = std::clamp(values[1] / 100, 0.0, 1.0);
+  const double light = std::clamp(values[2] / 100, 0.0, 1.0);
+  const double chroma = (1 - std::fabs(2 * light - 1)) * sat;
+  const double x = chroma * (1 - std::fabs(std::fmod(h, 2) - 1));
+  const double m = light - chroma / 2;
+  double r = 0, g = 0, b = 0;
+  switch (static_cast<int>(h)) {
+    case 0: r = chroma, g = x; break;
+    case 1: r = x, g = chroma; break;
+    case 2: g = chroma, b = x; break;
+    case 3: g = x, b = chroma; break;
+    case 4: r = x, b = chroma; break;
+    default: r = chroma, b = x; break;
+  }
+  const auto byte = [](double v) {
+    return static_cast<std::uint32_t>(std::clamp(std::nearbyint(v * 255), 0.0, 255.0));
+  };
+  rgb = byte(r + m) << 16 | byte(g + m) << 8 | byte(b + m);
+  alpha = hasAlpha ? (std::isfinite(a) ? byte(a) : 255u) : 256u;
+  return true;
+}
+
 // rgb(r, g, b) or rgba(r, g, b, a) after the "rgb"; alpha is 256 when not given.
 bool ReadRgb(const char* c, const char* end, std::uint32_t& rgb, std::uint32_t& alpha) noexcept {
   // Function names are case-insensitive in CSS: "RGBA(" is "rgba(".
@@ -54,6 +107,7 @@ bool ReadRgb(const char* c, const char* end, std::uint32_t& rgb, std::uint32_t& 
   SkipBlanks(c, end);
   const bool hasAlpha = c < end && *c != ')';
   if (hasAlpha) {
+    SkipAlphaSlash(c, end);
     if (!ReadNumberWithUnit(c, end, true, values[3], unit)) return false;
     // A percentage alpha is a share of full opacity like the channels.
     if (unit == TUnitType::utPercent) {
@@ -81,10 +135,15 @@ bool ReadColor(std::string_view text, TColor32& color) noexcept {
   TColor32 result = 0;
   bool isName = false;
 
-  if (SameTextAscii(text.substr(0, 3), "rgb")) {
+  if (SameTextAscii(text, "transparent")) {
+    // Paints nothing, like none.
+    result = 0;
+    isName = true;
+  } else if (SameTextAscii(text.substr(0, 3), "rgb") || SameTextAscii(text.substr(0, 3), "hsl")) {
     std::uint32_t rgb = 0;
     std::uint32_t alpha = 0;
-    if (!ReadRgb(text.data() + 3, text.data() + text.size(), rgb, alpha)) return false;
+    const bool hsl = text[0] == 'h' || text[0] == 'H';
+    if (!(hsl ? ReadHsl : ReadRgb)(text.data() + 3, text.data() + text.size(), rgb, alpha)) return false;
     if (alpha <= 255) {
       retained = 255;  // an alpha of its own
       result = alpha << 24 | rgb;

@@ -34,7 +34,8 @@ constexpr ColorCase kColorCases[] = {
     {"NamedUpper", "RED", 0, true, 0xFFFF0000},
     {"NamedSnow", "snow", 0, true, 0xFFFFFAFA},
     {"NamedBlanks", "  navy ", 0, true, 0xFF000080},
-    {"NoTransparent", "transparent", 0, false, 0},
+    {"TransparentIsNone", "transparent", kHalfRed, true, 0},
+    {"TransparentUpper", "Transparent", 0, true, 0},
     {"Unknown", "reddish", 0, false, 0},
     {"RgbPercent", "rgb(100%, 0%, 0%)", 0, true, 0xFFFF0000},
     {"RgbHalfPercent", "rgb(50%, 50.2%, 0%)", 0, true, 0xFF808000},  // 127.5 to even, 128.01
@@ -51,6 +52,14 @@ constexpr ColorCase kColorCases[] = {
     {"RgbUnclosed", "rgb(1,2,3", 0, false, 0},
     {"RgbTrailingJunk", "rgb(1,2,3,4 5)", 0, false, 0},
     {"RgbNoParen", "rgb 1,2,3", 0, false, 0},
+    {"RgbSlashAlpha", "rgb(255 0 0 / 50%)", 0, true, 0x80FF0000},
+    {"HslPrimary", "hsl(120, 100%, 25%)", 0, true, 0xFF008000},  // 127.5 to even
+    {"HslGrey", "hsl(0, 0%, 50%)", 0, true, 0xFF808080},
+    {"HslHueWraps", "HSL(-120, 100%, 50%)", 0, true, 0xFF0000FF},
+    {"HslaAlpha", "hsla(0,100%,50%,0.25)", 0, true, 0x40FF0000},  // 63.75
+    {"HslSpaceSlash", "hsl(60deg 100% 50% / 1)", 0, true, 0xFFFFFF00},
+    {"HslRetainsAlpha", "hsl(240,100%,50%)", kHalfRed, true, 0x800000FF},
+    {"HslMissingNumber", "hsl(1,2%)", 0, false, 0},
     // Retained alpha: a text without alpha keeps the replaced colour's.
     {"RetainsAlpha", "blue", kHalfRed, true, 0x800000FF},
     {"RetainsAlphaHex6", "#00ff00", kHalfRed, true, 0x8000FF00},

@@ -85,6 +85,8 @@ const PixelCase kPixelCases[] = {
     {"StrokeWidthZero", R"~(<rect x="1" y="1" width="2" height="2" fill="none" stroke="red"
         stroke-width="0"/>)~", 1, 1, 0},
     {"StrokeNone", R"~(<rect x="1" y="1" width="2" height="2" fill="none" stroke="none"/>)~", 1, 1, 0},
+    {"StrokeTransparentOverInherited", R"~(<g stroke="red" stroke-width="4"><rect x="1" y="1" width="2"
+        height="2" fill="none" stroke="transparent"/></g>)~", 0, 0, 0},
     {"NoStrokeAttribute", R"~(<rect x="1" y="1" width="2" height="2" fill="none"/>)~", 1, 1, 0},
     {"DefaultStrokeWidthIsOne",
      R"~(<line x1="0" y1="1.5" x2="4" y2="1.5" stroke="blue"/>)~", 1, 1, 0xFF0000FF},

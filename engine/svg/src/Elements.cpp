@@ -158,8 +158,13 @@ std::unique_ptr<TBaseElement> CreateKnownElement(std::uint32_t hash, TBaseElemen
 
 TRectWH TSvgElement::GetViewbox() {
   if (viewboxWH.Width <= 0 || viewboxWH.Height <= 0) {
-    viewboxWH.Width = elRectWH.width.GetValue(300, 0);
-    viewboxWH.Height = elRectWH.height.GetValue(150, 0);
+    // em and ex are taken of the font size (16 when none is given), not of
+    // the default document size.
+    const double font = fDrawData.fontInfo.size > 0 ? fDrawData.fontInfo.size : 16;
+    const TValue& w = elRectWH.width;
+    const TValue& h = elRectWH.height;
+    viewboxWH.Width = w.GetValue(w.HasFontUnits() ? font : 300, 0);
+    viewboxWH.Height = h.GetValue(h.HasFontUnits() ? font : 150, 0);
   }
   return viewboxWH;
 }

@@ -108,6 +108,10 @@ const SizeCase kSizeCases[] = {
     {"Stretch", R"~(<svg viewBox="0 0 100 50"/>)~", 200, 200, true, false, 200, 200},
     {"RoundsHalfToEven", R"~(<svg viewBox="0 0 10.5 11.5"/>)~", 0, 0, false, true, 10, 12},
     {"NoSizeDrawsNothing", R"~(<svg/>)~", 7, 3, true, true, 7, 3},
+    // em and ex of the font size, 16 by default.
+    {"EmOfDefaultFontSize", R"~(<svg width="5em" height="2ex"/>)~", 0, 0, false, true, 80, 16},
+    {"EmOfOwnFontSize", R"~(<svg width="5em" height="3em" font-size="10"/>)~", 0, 0, false, true, 50, 30},
+    {"AbsoluteUnits", R"~(<svg width="1in" height="12pt"/>)~", 0, 0, false, true, 96, 16},
 };
 
 class DrawSizeTest : public testing::TestWithParam<SizeCase> {};

@@ -13,7 +13,9 @@ void TSvgElement::Draw(TRaster32& image, TDrawData drawData) {
   }
   // A nested viewport: x, y, width and height (100 % by default) in the
   // parent's user units, its viewBox fitted into that box by
-  // preserveAspectRatio. Its other attributes are not merged.
+  // preserveAspectRatio. Its presentation attributes pass to its children
+  // as a group's do.
+  MergeDrawData(drawData, *this);
   const TRectD parent = drawData.bounds;
   const double pw = parent.Width();
   const double ph = parent.Height();

@@ -205,13 +205,16 @@ TEST(SvgReaderTest, NestedSvgViewport) {
     EXPECT_EQ(img.Pixel(c.insideX, c.insideY), 0xFF00FF00u) << c.attrs;
     EXPECT_EQ(img.Pixel(c.outsideX, c.outsideY), 0u) << c.attrs;
   }
-  // Without a viewBox only the position moves; a zero size shows nothing.
+  // Without a viewBox only the position moves; a zero size shows nothing;
+  // the nested element's own fill passes to its children.
   auto r = Load(R"~(<svg viewBox="0 0 20 20"><svg x="3" y="5"><rect width="1" height="1"/></svg>
-      <svg width="0"><rect x="10" width="1" height="1"/></svg></svg>)~");
+      <svg width="0"><rect x="10" width="1" height="1"/></svg>
+      <g fill="red"><svg y="10" fill="blue"><rect width="1" height="1"/></svg></g></svg>)~");
   raster::TRaster32 img = Render(*r);
   EXPECT_EQ(img.Pixel(3, 5), 0xFF000000u);
   EXPECT_EQ(img.Pixel(2, 5), 0u);
   EXPECT_EQ(img.Pixel(10, 0), 0u);
+  EXPECT_EQ(img.Pixel(0, 10), 0xFF0000FFu);
 }
 
 TEST(SvgReaderTest, ImageTooLargeRaisesAndReleases) {

@@ -43,6 +43,15 @@ double DashPieceCount(const TPathsD& paths, bool closed, double patternLength,
   return length / patternLength * static_cast<double>(entries);
 }
 
+// A stroked point costs the point budget this many points: the outline has
+// both sides of the path and its joins, and is rasterized as well.
+constexpr std::size_t kStrokePointCost = 4;
+
+bool Strokes(const TDrawData& d) noexcept {
+  return d.strokeOpacity != 0 && (!d.strokeWidth.IsValid() || d.strokeWidth.rawVal > 0) &&
+         (!d.strokeEl.empty() || (d.strokeColor != 0 && d.strokeColor != ColorUnset));
+}
+
 TPathsD Transformed(TPathsD paths, const TMatrixD& m) {
   vec::ApplyMatrix(m, paths);
   return paths;
@@ -93,15 +102,13 @@ TPathsD TShapeElement::GetSimplePaths(const TDrawData&) { return {}; }
 void TShapeElement::Draw(TRaster32& image, TDrawData d) {
   MergeDrawData(d, *this);
   const bool doFill = d.fillOpacity != 0 && (d.fillColor != 0 || !d.fillEl.empty());
-  const bool doStroke = d.strokeOpacity != 0 &&
-                        (!d.strokeWidth.IsValid() || d.strokeWidth.rawVal > 0) &&
-                        (!d.strokeEl.empty() || (d.strokeColor != 0 && d.strokeColor != ColorUnset));
+  const bool doStroke = Strokes(d);
   if (fReader->DrawPointsLeft() == 0) return;  // the drawing's point budget is spent
   GetPaths(d);
   if (!(doFill || doStroke) || !hasPaths) return;
   std::size_t points = 0;
   for (const TPathD& path : drawPathsF) points += path.size();
-  fReader->TakeDrawPoints(points);
+  fReader->TakeDrawPoints(doStroke ? points * kStrokePointCost : points);
 
   d.bounds = vec::PathBoundsD(drawPathsF);
   // A path's own bounds come from the same flattening, except that they would
@@ -374,6 +381,7 @@ void TPathElement::GetPaths(const TDrawData& d) {
   const double scale = vec::AverageScaleOfMatrix(d.matrix);
   // Within the drawing's point budget; past it the segments become chords.
   std::size_t left = fReader ? fReader->DrawPointsLeft() : TSvgReader::kMaxDrawPoints;
+  if (Strokes(d)) left /= kStrokePointCost;
   for (int i = 0; i < fSvgPaths->Count(); ++i) {
     TSvgSubPath* sub = fSvgPaths->Path(i);
     TPathD flat = sub->GetFlattenedPath(scale, left);

@@ -509,8 +509,14 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
       dd.strokeMitLim = Number(value);
       break;
     case NameHash("stroke-dasharray"): {
-      const std::vector<double> more = NumberList(value);
-      dd.dashArray.insert(dd.dashArray.end(), more.begin(), more.end());
+      // A later record replaces the list; "none" is the pattern of no length,
+      // which strokes solid and overrides an inherited pattern.
+      std::vector<double> list = NumberList(value);
+      if (!list.empty()) {
+        dd.dashArray = std::move(list);
+      } else if (Keyword(value) == NameHash("none")) {
+        dd.dashArray = {0};
+      }
       break;
     }
     case NameHash("stroke-dashoffset"):

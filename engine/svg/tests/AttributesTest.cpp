@@ -111,12 +111,15 @@ TEST(AttributesTest, ZeroScaleInTransformReachesTheCallerAndLeavesTheReaderUsabl
   EXPECT_NE(reader.FindElement("b"), nullptr);
 }
 
-TEST(AttributesTest, DashArrayAccumulatesAcrossRecords) {
+TEST(AttributesTest, DashArrayOfTheLastRecord) {
+  // The class rule comes after the attribute and replaces it; "none" is a
+  // pattern of no length (solid); an unreadable value changes nothing.
   auto r = Load(Doc(R"~(<style>.d { stroke-dasharray: 1 }</style>
       <path id="p" class="d" stroke-dasharray="4, 2"/><path id="n" stroke-dasharray="none"
-      stroke-dashoffset=",3"/>)~"));
-  EXPECT_EQ(ById(*r, "p")->DrawData().dashArray, (std::vector<double>{4, 2, 1}));
-  EXPECT_TRUE(ById(*r, "n")->DrawData().dashArray.empty());
+      stroke-dashoffset=",3"/><path id="u" stroke-dasharray="3" style="stroke-dasharray:inherit"/>)~"));
+  EXPECT_EQ(ById(*r, "p")->DrawData().dashArray, (std::vector<double>{1}));
+  EXPECT_EQ(ById(*r, "n")->DrawData().dashArray, (std::vector<double>{0}));
+  EXPECT_EQ(ById(*r, "u")->DrawData().dashArray, (std::vector<double>{3}));
   EXPECT_DOUBLE_EQ(ById(*r, "n")->DrawData().dashOffset, 3);
 }
 

@@ -87,6 +87,10 @@ const PixelCase kPixelCases[] = {
     {"StrokeNone", R"~(<rect x="1" y="1" width="2" height="2" fill="none" stroke="none"/>)~", 1, 1, 0},
     {"StrokeTransparentOverInherited", R"~(<g stroke="red" stroke-width="4"><rect x="1" y="1" width="2"
         height="2" fill="none" stroke="transparent"/></g>)~", 0, 0, 0},
+    {"DashArrayNoneOverridesInherited", R"~(<g stroke-dasharray="1 1"><line x1="0" y1="2" x2="4" y2="2"
+        stroke="blue" stroke-width="2" stroke-dasharray="none"/></g>)~", 1, 1, 0xFF0000FF},
+    {"InheritedDashArray", R"~(<g stroke-dasharray="1 1"><line x1="0" y1="2" x2="4" y2="2"
+        stroke="blue" stroke-width="2"/></g>)~", 1, 1, 0},
     {"NoStrokeAttribute", R"~(<rect x="1" y="1" width="2" height="2" fill="none"/>)~", 1, 1, 0},
     {"DefaultStrokeWidthIsOne",
      R"~(<line x1="0" y1="1.5" x2="4" y2="1.5" stroke="blue"/>)~", 1, 1, 0xFF0000FF},

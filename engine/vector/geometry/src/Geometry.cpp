@@ -833,8 +833,10 @@ TPathD ArcPath(const TRectD& rect, double startAngle, double endAngle, double sc
     }
     sweep = kTwoPi;
   }
-  const int steps =
-      std::max(RoundSteps(CircleStepCount((rect.Width() + rect.Height()) / 2 * scale)) / 2, 2);
+  // As many points per turn as the whole ellipse gets (EllipsePath), so that
+  // a long arc is as smooth as a circle of its size.
+  const int steps = std::max(
+      RoundSteps(CircleStepCount((rect.Width() + rect.Height()) * scale) * sweep / kTwoPi), 2);
   const TPointD c = rect.MidPoint();
   const double rx = rect.Width() / 2;
   const double ry = rect.Height() / 2;

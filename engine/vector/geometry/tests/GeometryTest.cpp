@@ -373,12 +373,17 @@ TEST(Shapes, RoundedRectPath) {
 TEST(Shapes, ArcRunsInThePositiveDirection) {
   const TRectD rect{0, 0, 100, 100};
   const TPathD arc = ArcPath(rect, 3 * kPi / 2, kPi / 2, 1);
-  // steps = Round(pi * sqrt(200)) div 2 = 44 div 2 = 22
-  ASSERT_EQ(arc.size(), 23u);
+  // Half of the ellipse's points: Round(pi * sqrt(400) / 2) = 31 steps, or
+  // 63 / 2 as EllipsePath gives the whole circle.
+  ASSERT_EQ(arc.size(), 32u);
   EXPECT_NEAR(arc.front().X, 50, 1e-9);
   EXPECT_NEAR(arc.front().Y, 0, 1e-9);
-  EXPECT_NEAR(arc[11].X, 100, 1e-9);  // through angle 0 (right side)
-  EXPECT_NEAR(arc[11].Y, 50, 1e-9);
+  for (const TPointD& p : arc) {
+    EXPECT_NEAR(std::hypot(p.X - 50, p.Y - 50), 50, 1e-9);
+    EXPECT_GE(p.X, 50 - 1e-9);  // through the right side
+  }
+  // A whole turn gets as many points as the ellipse itself.
+  EXPECT_EQ(ArcPath(rect, 0.001, 0, 1).size(), EllipsePath(rect, 1.0).size() + 1);
   EXPECT_NEAR(arc.back().X, 50, 1e-9);
   EXPECT_NEAR(arc.back().Y, 100, 1e-9);
 

@@ -401,7 +401,8 @@ TPathsD TPathElement::GetSimplePaths(const TDrawData&) {
 TRectD TPolyElement::GetBounds() { return vec::PathBoundsD(path); }
 
 void TPolyElement::GetPaths(const TDrawData&) {
-  if (!drawPathsF.empty() || path.empty()) return;
+  // A single point is no line: it has neither area nor caps to show.
+  if (!drawPathsF.empty() || path.size() < 2) return;
   (NameHashOf() == names::kPolygon ? drawPathsC : drawPathsO).push_back(path);
   JoinFillPaths();
 }

@@ -109,6 +109,8 @@ const PixelCase kPixelCases[] = {
     {"ZeroLengthSquareCap", R"~(<path d="M2 2h0" stroke="red" stroke-width="4" stroke-linecap="square"/>)~",
      0, 0, 0xFFFF0000},
     {"ZeroLengthButtCap", R"~(<line x1="2" y1="2" x2="2" y2="2" stroke="red" stroke-width="2"/>)~", 1, 1, 0},
+    {"SinglePointPolylineDrawsNothing", R"~(<polyline points="2 2" stroke="red" stroke-width="4"
+        stroke-linecap="round"/>)~", 2, 2, 0},
     {"ZeroLengthClosedButtCap", R"~(<path d="M2 2z" stroke="red" stroke-width="2"/>)~", 1, 1, 0},
     {"TransformedRect", R"~(<rect width="1" height="1" transform="translate(2 2)" fill="red"/>)~", 2, 2,
      0xFFFF0000},

@@ -282,9 +282,9 @@ void TShapeElement::DrawStroke(TRaster32& image, const TDrawData& d, bool closed
     if (!dashes.empty()) {
       // The geometry is still untransformed: dashes in user units.
       const TEndCap endStyle = join == TJoinStyle::jsRound ? TEndCap::ecRound : TEndCap::ecButt;
-      for (double& dash : dashes) {
-        if (!(dash > 0)) dash = 1;  // zero-length entries would never advance
-      }
+      // Zero-length entries get a thousandth of a pixel, so that they advance
+      // and show their caps.
+      vec::ShowZeroDashes(dashes, 1e-3 / scale);
       double phase = d.dashOffset;
       TPathsD pieces;
       for (const TPathD& path : drawPathsC) {

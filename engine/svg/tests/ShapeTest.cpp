@@ -192,6 +192,21 @@ TEST(ShapeTest, OddDashArrayRepeats) {
   EXPECT_EQ(single.Pixel(2, 2), 0xFF000000u);
   EXPECT_EQ(single.Pixel(7, 2), 0u);
   EXPECT_EQ(single.Pixel(12, 2), 0xFF000000u);
+  // Zero-length dashes with round caps are dots one period apart, on closed
+  // paths (caps from the round join) too.
+  {
+    auto r = Load(R"~(<svg viewBox="0 0 40 8"><line x1="2" y1="2" x2="40" y2="2" stroke="black"
+        stroke-width="2" stroke-linecap="round" stroke-dasharray="0 4"/><rect x="2" y="6" width="36"
+        height="10" fill="none" stroke="black" stroke-width="2" stroke-linejoin="round"
+        stroke-dasharray="0 4"/></svg>)~");
+    const TRaster32 img = Render(*r);
+    for (int x : {2, 6, 10, 30, 34}) {
+      EXPECT_GT(img.Pixel(x, 2) >> 24, 0x80u) << x;
+      EXPECT_GT(img.Pixel(x, 6) >> 24, 0x80u) << x;
+      EXPECT_EQ(img.Pixel(x + 2, 2) >> 24, 0u) << x;
+      EXPECT_EQ(img.Pixel(x + 2, 6) >> 24, 0u) << x;
+    }
+  }
   // A pattern of zero length strokes solid, and so does a negative entry.
   EXPECT_EQ(doc("0 0").Pixel(7, 2), 0xFF000000u);
   EXPECT_EQ(doc("-5 5").Pixel(7, 2), 0xFF000000u);

@@ -387,14 +387,23 @@ void StrokePaths(TRaster32& image, const TPathsD& paths, double lineWidth, TCust
   Rasterize(image, outline, image.Bounds(), *renderer, TFillRule::frNonZero);
 }
 
+void ShowZeroDashes(std::span<double> pattern, double tiny) noexcept {
+  const std::size_t n = pattern.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pattern[i] > 0) continue;
+    pattern[i] = tiny;
+    double& next = pattern[(i + 1) % n];
+    if (next > 2 * tiny) next -= tiny;
+  }
+}
+
 void StrokeDashedPath(TRaster32& image, std::span<const TPointD> path, std::span<double> pattern,
                       TCustomRendererCache* cache, TJoinStyle joinStyle, TEndCap endCap,
                       TColor32 color, double lineWidth, double& phase) {
   if (lineWidth < 0.5) lineWidth = 0.5;
   if (path.empty()) return;
-  for (double& v : pattern) {
-    if (v <= 0) v = 1;
-  }
+  // Device units: a thousandth of a pixel.
+  ShowZeroDashes(pattern, 1e-3);
   const TPathsD dashes = DashPath(path, endCap == TEndCap::ecPolygon, pattern, &phase);
   if (dashes.empty()) return;
 

@@ -285,19 +285,23 @@ int CountOpaque(const TRaster32& image, int y, int x0, int x1) {
   return n;
 }
 
-TEST(StrokeDashedPathTest, ZeroEntriesBecomeOneUnit) {
-  std::vector<double> pattern{0, 2};
-  double phase = 0;
-  TRaster32 image(20, 6);
-  TCustomRendererCache cache;
-  StrokeDashedPath(image, MakePath({0, 3, 20, 3}), pattern, &cache, TJoinStyle::jsButt, TEndCap::ecButt,
-                   0xFF000000, 2, phase);
-  EXPECT_EQ(pattern, (std::vector<double>{1, 2}));
-  // Dashes [0,1), [3,4), ... with butt caps: pixel columns 0, 3, 6, ...
-  for (int x = 0; x < 20; ++x) {
-    EXPECT_EQ(raster::AlphaOf(image.Pixel(x, 3)), x % 3 == 0 ? 255 : 0) << x;
-  }
-  EXPECT_DOUBLE_EQ(phase, 2);  // 20 = 6 * 3 + 2: one unit into the gap
+TEST(StrokeDashedPathTest, ZeroEntriesShowTheirCaps) {
+  // "0 4" with round caps: dots every 4 pixels; with butt caps: nothing.
+  const auto draw = [](TEndCap cap, TJoinStyle join) {
+    std::vector<double> pattern{0, 4};
+    double phase = 0;
+    TRaster32 image(20, 6);
+    TCustomRendererCache cache;
+    StrokeDashedPath(image, MakePath({2, 3, 19, 3}), pattern, &cache, join, cap, 0xFF000000, 2, phase);
+    EXPECT_NEAR(pattern[0] + pattern[1], 4, 1e-12);  // the period is kept
+    EXPECT_NEAR(phase, 1, 1e-9);                     // 17 = 4 * 4 + 1
+    return image;
+  };
+  const TRaster32 dots = draw(TEndCap::ecRound, TJoinStyle::jsAuto);
+  for (int x : {2, 6, 10, 14, 18}) EXPECT_GT(raster::AlphaOf(dots.Pixel(x, 3)), 128) << x;
+  for (int x : {4, 8, 12, 16}) EXPECT_EQ(raster::AlphaOf(dots.Pixel(x, 3)), 0) << x;
+  const TRaster32 none = draw(TEndCap::ecButt, TJoinStyle::jsButt);
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(raster::AlphaOf(none.Pixel(x, 3)), 0) << x;
 }
 
 TEST(StrokeDashedPathTest, PhaseContinuesAcrossPaths) {

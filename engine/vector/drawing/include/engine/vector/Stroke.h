@@ -61,9 +61,15 @@ void StrokePaths(raster::TRaster32& image, const TPathsD& paths, double lineWidt
                  TCustomRenderer* renderer, TJoinStyle joinStyle, TEndCap endCap,
                  double miterLimit);
 
+// Entries <= 0 of a dash pattern become `tiny` long, taken from the entry
+// after them where that is long enough, so that zero-length dashes still show
+// their caps (dots of a "0 8" pattern) and the pattern keeps its length.
+void ShowZeroDashes(std::span<double> pattern, double tiny) noexcept;
+
 // Dashes path (closed when endCap is ecPolygon) and fills the outlined dashes
 // with color, through the cache's colour renderer or a temporary one. Pattern
-// entries <= 0 are replaced by 1 in the caller's array; phase is advanced.
+// entries <= 0 are made tiny in the caller's array (ShowZeroDashes); phase is
+// advanced.
 void StrokeDashedPath(raster::TRaster32& image, std::span<const TPointD> path,
                       std::span<double> pattern, TCustomRendererCache* cache,
                       TJoinStyle joinStyle, TEndCap endCap, raster::TColor32 color,

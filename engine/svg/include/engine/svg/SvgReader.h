@@ -132,7 +132,7 @@ public:
   // documents stay far below; a shape that starts once they are spent is not
   // drawn, so that a small hostile document (thousands of huge circles or
   // arcs) gives a partial picture instead of gigabytes and minutes of work.
-  static constexpr std::size_t kMaxDrawPoints = std::size_t{1} << 23;
+  static constexpr std::size_t kMaxDrawPoints = std::size_t{1} << 24;
   // Points left for the rest of the current drawing.
   std::size_t DrawPointsLeft() const noexcept { return fDrawPointsLeft; }
   // Charges a drawn shape's points to the current drawing (down to zero).

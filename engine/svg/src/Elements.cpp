@@ -75,7 +75,9 @@ bool TBaseElement::ReadContent() {
 }
 
 double TBaseElement::FractionLimit() const {
-  if (!fParent || !fParent->fParent) return 0;
+  // The size of an svg viewport, nested or not, says nothing about the units
+  // of its content.
+  if (!fParent || !fParent->fParent || dynamic_cast<const TSvgElement*>(fParent) != nullptr) return 0;
   const TValue& w = fParent->elRectWH.width;
   if (w.IsValid()) return IsFractionLength(w) ? 1 : 0;
   const TValue& h = fParent->elRectWH.height;

@@ -215,6 +215,12 @@ TEST(SvgReaderTest, NestedSvgViewport) {
   EXPECT_EQ(img.Pixel(2, 5), 0u);
   EXPECT_EQ(img.Pixel(10, 0), 0u);
   EXPECT_EQ(img.Pixel(0, 10), 0xFF0000FFu);
+  // A percentage size does not make the content's small numbers fractions.
+  auto frac = Load(R"~(<svg viewBox="0 0 20 20"><svg width="50%" height="50%" viewBox="0 0 10 10">
+      <rect x="0.5" y="0.5" width="0.5" height="0.5" fill="red"/></svg></svg>)~");
+  raster::TRaster32 small = Render(*frac);
+  EXPECT_GT(small.Pixel(0, 0) >> 24, 0u);  // partly covers pixel 0
+  EXPECT_EQ(small.Pixel(7, 7), 0u);           // not at 50 % of the viewport
 }
 
 TEST(SvgReaderTest, ImageTooLargeRaisesAndReleases) {

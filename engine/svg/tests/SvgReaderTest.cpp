@@ -177,7 +177,7 @@ TEST(SvgReaderTest, InvisibleAndNonRenderedElementsAreSkipped) {
 TEST(SvgReaderTest, NestedSvgViewport) {
   // x, y, width and height place the viewport in the parent's user units
   // (scale 2 at this output size); its viewBox is fitted into it by
-  // preserveAspectRatio. Its own fill is not merged.
+  // preserveAspectRatio; the shapes keep their own fill.
   struct Case {
     const char* attrs;
     int insideX, insideY;    // a device pixel covered by the lime square

@@ -140,7 +140,9 @@ public:
     fDrawPointsLeft -= count < fDrawPointsLeft ? count : fDrawPointsLeft;
   }
 
-  // The value of the keyword currentColor; changed by elements as they load and draw.
+  // The value of the keyword currentColor where no element sets one: moved
+  // along the document while it loads (stop colours read it), then the root's
+  // colour or black. Drawing takes colours from the draw data, this last.
   TColor32 currentColor = 0xFF000000;
   // The document's viewBox rectangle, set at the start of each drawing.
   TRectD userSpaceBounds{};

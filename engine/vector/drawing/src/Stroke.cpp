@@ -43,7 +43,8 @@ TRoundSteps MakeRoundSteps(double radius, bool negative) noexcept {
 
 double MiterThreshold(double miterLimit) noexcept {
   double m = miterLimit <= 0 ? kDefaultMiterLimit : miterLimit;
-  if (m < 2) m = 2;
+  // 1, the smallest limit there is, squares off every corner.
+  if (m < 1) m = 1;
   return 2 / (m * m);
 }
 

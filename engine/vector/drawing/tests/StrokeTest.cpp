@@ -72,8 +72,14 @@ TEST(OutlineOpenPathTest, MiterJoinsAndTheirLimit) {
   const TPathD miter = OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 4, 1);
   // The outer corner of a right angle is the sharp point (55, -5).
   EXPECT_NE(std::find(miter.begin(), miter.end(), TPointD{55, -5}), miter.end());
-  // A limit below 2 counts as 2: a right angle still gets its miter.
-  EXPECT_EQ(OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 1, 1), miter);
+  // A right angle's miter is sqrt(2) times the half width: a limit of 1.5
+  // keeps it, 1.4 and 1 square it off.
+  EXPECT_EQ(OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 1.5, 1), miter);
+  for (const double limit : {1.4, 1.0}) {
+    const TPathD cut = OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, limit, 1);
+    EXPECT_EQ(std::find(cut.begin(), cut.end(), TPointD{55, -5}), cut.end()) << limit;
+    EXPECT_EQ(cut, OutlineOpenPath(corner, TJoinStyle::jsSquare, TEndCap::ecButt, 10, 4, 1)) << limit;
+  }
 
   // A turn of 170 degrees: dot + 1 is about 0.015, below 2/4^2, so the corner is squared off.
   const double a = 170 * std::numbers::pi / 180;

@@ -501,7 +501,9 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
       switch (Keyword(value)) {
         case NameHash("miter"): dd.strokeJoin = TJoinStyle::jsMiter; break;
         case NameHash("round"): dd.strokeJoin = TJoinStyle::jsRound; break;
-        case NameHash("bevel"): dd.strokeJoin = TJoinStyle::jsSquare; break;
+        // The stroker's butt join is the bevel (its square join reaches half
+        // the width beyond the corner).
+        case NameHash("bevel"): dd.strokeJoin = TJoinStyle::jsButt; break;
         default: break;
       }
       break;

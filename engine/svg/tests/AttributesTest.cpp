@@ -175,7 +175,7 @@ TEST(AttributesTest, StrokeAndVisibilityRows) {
       <g id="c" display="none" clip-path="url(#cp)" mask="url(#m)" marker-end="url(#e)"/>
       <path id="d" mask="url(#m)" filter="#f" marker-start="s" visibility="collapse"/>)~"));
   const TDrawData& a = ById(*r, "a")->DrawData();
-  EXPECT_EQ(a.strokeJoin, TJoinStyle::jsSquare);
+  EXPECT_EQ(a.strokeJoin, TJoinStyle::jsButt);  // the bevel join
   EXPECT_EQ(a.strokeCap, TEndCap::ecSquare);
   EXPECT_EQ(a.strokeWidth.unitType, TUnitType::utMm);
   EXPECT_DOUBLE_EQ(a.strokeMitLim, 8);

@@ -8,9 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -19,31 +16,17 @@
 #include <engine/svg/EngineStartup.h>
 #include <engine/svg/SvgReader.h>
 
+#include <FuzzCorpus.h>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
-namespace fs = std::filesystem;
-using TData = std::vector<std::uint8_t>;
+using TData = test_support::TFuzzData;
 
-std::vector<TData> Corpus() {
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::directory_iterator(SVG_CORPUS_DIR))
-    if (entry.is_regular_file()) paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  std::vector<TData> corpus;
-  for (const fs::path& p : paths) {
-    std::ifstream in(p, std::ios::binary);
-    corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return corpus;
-}
+std::vector<TData> Corpus() { return test_support::ReadCorpus(SVG_CORPUS_DIR); }
 
-// SVG_FUZZ_ROUNDS raises the number of generated inputs for a longer local run.
-int Rounds(int normal) {
-  const char* env = std::getenv("SVG_FUZZ_ROUNDS");
-  return env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : normal;
-}
+int Rounds(int normal) { return test_support::FuzzRounds("SVG_FUZZ_ROUNDS", normal); }
 
 void FuzzOne(const TData& d) { LLVMFuzzerTestOneInput(d.data(), d.size()); }
 

@@ -2,40 +2,24 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <vector>
 
 #include <engine/raster/ImageFormat.h>
 
+#include <FuzzCorpus.h>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace engine::raster {
 namespace {
 
-namespace fs = std::filesystem;
-using TData = std::vector<std::uint8_t>;
+using TData = test_support::TFuzzData;
 
-std::vector<TData> Corpus() {
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::directory_iterator(BMP_CORPUS_DIR)) paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  std::vector<TData> corpus;
-  for (const fs::path& p : paths) {
-    std::ifstream in(p, std::ios::binary);
-    corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return corpus;
-}
+std::vector<TData> Corpus() { return test_support::ReadCorpus(BMP_CORPUS_DIR); }
 
-// BMP_FUZZ_ROUNDS raises the number of generated inputs for a longer local run.
-int Rounds(int normal) {
-  const char* env = std::getenv("BMP_FUZZ_ROUNDS");
-  return env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : normal;
-}
+int Rounds(int normal) { return test_support::FuzzRounds("BMP_FUZZ_ROUNDS", normal); }
 
 void FuzzOne(const TData& d) { LLVMFuzzerTestOneInput(d.data(), d.size()); }
 

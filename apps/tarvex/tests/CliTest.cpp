@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RunProgram.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,17 +78,7 @@ TEST(CliTest, HelpAndVersionExitZero) {
   EXPECT_EQ(versionOut.str().rfind("tarvex-cli ", 0), 0u);
 }
 
-// Runs the built program through the shell; returns its exit status and stdout.
-std::pair<int, std::string> RunProgram(const std::string& arguments) {
-  const std::string command = std::string("'") + TARVEX_CLI_PATH + "' " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, {}};
-  std::string output;
-  char buffer[4096];
-  while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using apps::test::RunProgram;
 
 TEST(CliProgramTest, EmptyFolderSelectsNothingAndExitsOne) {
   const fs::path dir = fs::path(TEST_BINARY_DIR) / "cli-empty";

@@ -106,7 +106,7 @@ void FreeChildren(std::pmr::vector<PXmlElChild>& childs) noexcept {
   }
 }
 
-// declarations: { property S? ':' S? value [';'] }, comments allowed around
+// declarations: { [property S? ':' S? value] ';' }, comments allowed around
 // the property; the value runs to the next ';' and is trimmed.
 template <typename TRecords>
 void AppendStyleRecords(std::string_view style, TRecords& records) {
@@ -114,6 +114,11 @@ void AppendStyleRecords(std::string_view style, TRecords& records) {
   const std::size_t n = style.size();
   for (;;) {
     SkipBlanksAndComments(style, i);
+    // Empty declarations (";;", a leading or doubled ';') are passed over.
+    if (i < n && style[i] == ';') {
+      ++i;
+      continue;
+    }
     // property name: ['-'] letter {letter | digit | '-'}
     const std::size_t nameStart = i;
     if (i < n && style[i] == '-') ++i;

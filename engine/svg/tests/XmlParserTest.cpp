@@ -259,6 +259,8 @@ TEST_F(XmlParserTest, StyleAttributeDeclarations) {
       {"fill:red;stroke : blue ;", {{"fill", "red"}, {"stroke", "blue"}}},
       {" /* c */ -inkscape-font:x; /*x*/ Opacity /*y*/: .5", {{"-inkscape-font", "x"}, {"Opacity", ".5"}}},
       {"fill:;x:1", {{"fill", ""}, {"x", "1"}}},
+      {"fill:green;;stroke:orange", {{"fill", "green"}, {"stroke", "orange"}}},
+      {" ; ; fill:red ;\n; /*c*/ ;", {{"fill", "red"}}},
       {"fill red; x:1", {}},
       {"1fill:red", {}},
       {"fill:url(#a) ; font-family: 'A B'", {{"fill", "url(#a)"}, {"font-family", "'A B'"}}},
@@ -270,6 +272,11 @@ TEST_F(XmlParserTest, StyleAttributeDeclarations) {
     el.ParseStyleAttribute(c.style);
     EXPECT_EQ(Attribs(el), c.expected);
   }
+}
+
+TEST_F(XmlParserTest, RuleBodiesSkipEmptyDeclarations) {
+  const TSvgXmlEl& root = Parse("<svg><style>.a{;fill:red;;stroke:blue; ;}</style><rect class='a'/></svg>");
+  EXPECT_EQ(Attribs(*root.childs[1]), (TPairs{{"class", "a"}, {"fill", "red"}, {"stroke", "blue"}}));
 }
 
 TEST_F(XmlParserTest, TextChunks) {

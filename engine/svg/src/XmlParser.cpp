@@ -106,6 +106,24 @@ void FreeChildren(std::pmr::vector<PXmlElChild>& childs) noexcept {
   }
 }
 
+// A trimmed declaration value without a trailing "!important" (any case,
+// blanks allowed around the '!'). The record's place in the list still
+// decides its precedence.
+std::string_view WithoutImportant(std::string_view value) noexcept {
+  constexpr std::string_view kImportant = "important";
+  if (value.size() < kImportant.size()) return value;
+  std::string_view rest = value;
+  for (std::size_t k = 0; k < kImportant.size(); ++k) {
+    if (LowerAscii(rest[rest.size() - kImportant.size() + k]) != kImportant[k]) return value;
+  }
+  rest.remove_suffix(kImportant.size());
+  while (!rest.empty() && IsWhite(rest.back())) rest.remove_suffix(1);
+  if (rest.empty() || rest.back() != '!') return value;
+  rest.remove_suffix(1);
+  while (!rest.empty() && IsWhite(rest.back())) rest.remove_suffix(1);
+  return rest;
+}
+
 // declarations: { [property S? ':' S? value] ';' }, comments allowed around
 // the property; the value runs to the next ';' and is trimmed.
 template <typename TRecords>
@@ -136,7 +154,7 @@ void AppendStyleRecords(std::string_view style, TRecords& records) {
     const std::size_t semicolon = style.find(';', i);
     std::size_t valueEnd = semicolon == std::string_view::npos ? n : semicolon;
     while (valueEnd > i && IsWhite(style[valueEnd - 1])) --valueEnd;
-    records.push_back({NameHash(property), property, style.substr(i, valueEnd - i)});
+    records.push_back({NameHash(property), property, WithoutImportant(style.substr(i, valueEnd - i))});
     if (semicolon == std::string_view::npos) return;
     i = semicolon + 1;
   }

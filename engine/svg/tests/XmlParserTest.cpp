@@ -261,6 +261,8 @@ TEST_F(XmlParserTest, StyleAttributeDeclarations) {
       {"fill:;x:1", {{"fill", ""}, {"x", "1"}}},
       {"fill:green;;stroke:orange", {{"fill", "green"}, {"stroke", "orange"}}},
       {" ; ; fill:red ;\n; /*c*/ ;", {{"fill", "red"}}},
+      {"fill:blue !important;stroke:red!IMPORTANT; opacity:.5 ! Important ", {{"fill", "blue"}, {"stroke", "red"}, {"opacity", ".5"}}},
+      {"font-family:important;fill:!important;x:a !importantx", {{"font-family", "important"}, {"fill", ""}, {"x", "a !importantx"}}},
       {"fill red; x:1", {}},
       {"1fill:red", {}},
       {"fill:url(#a) ; font-family: 'A B'", {{"fill", "url(#a)"}, {"font-family", "'A B'"}}},
@@ -274,9 +276,11 @@ TEST_F(XmlParserTest, StyleAttributeDeclarations) {
   }
 }
 
-TEST_F(XmlParserTest, RuleBodiesSkipEmptyDeclarations) {
-  const TSvgXmlEl& root = Parse("<svg><style>.a{;fill:red;;stroke:blue; ;}</style><rect class='a'/></svg>");
-  EXPECT_EQ(Attribs(*root.childs[1]), (TPairs{{"class", "a"}, {"fill", "red"}, {"stroke", "blue"}}));
+TEST_F(XmlParserTest, RuleBodiesReadLikeStyleAttributes) {
+  const TSvgXmlEl& root = Parse(
+      "<svg><style>.a{;fill:red;;stroke:blue; ;} .b{fill:blue !important}</style><rect class='a b'/></svg>");
+  EXPECT_EQ(Attribs(*root.childs[1]),
+            (TPairs{{"class", "a b"}, {"fill", "red"}, {"stroke", "blue"}, {"fill", "blue"}}));
 }
 
 TEST_F(XmlParserTest, TextChunks) {

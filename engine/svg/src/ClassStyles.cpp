@@ -141,6 +141,10 @@ void TClassStylesList::Clear() noexcept {
 // selector: ('#' | '.' | letter) { letter | digit | '-' | '_' | ':' }
 void ReadStyleSheet(std::string_view text, TClassStylesList& table) {
   table.Clear();
+  AddStyleSheet(text, table);
+}
+
+void AddStyleSheet(std::string_view text, TClassStylesList& table) {
   std::size_t i = 0;
   while (i < text.size() && IsWhite(text[i])) ++i;
   if (i >= text.size()) return;

@@ -452,7 +452,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
         const char* textEnd = close != nullptr ? close : e;
         el.text = std::string_view(p, static_cast<std::size_t>(textEnd - p));
         p = close != nullptr ? close + 3 : e;
-        if (el.hash == kHashStyle && el.owner != nullptr) ReadStyleSheet(el.text, el.owner->classStyles);
+        if (el.hash == kHashStyle && el.owner != nullptr) AddStyleSheet(el.text, el.owner->classStyles);
         continue;
       }
       if (p + 1 < e && p[1] == '!') {
@@ -530,7 +530,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
       }
     } else {
       el.text = std::string_view(p, static_cast<std::size_t>(runEnd - p));
-      if (el.hash == kHashStyle && el.owner != nullptr) ReadStyleSheet(el.text, el.owner->classStyles);
+      if (el.hash == kHashStyle && el.owner != nullptr) AddStyleSheet(el.text, el.owner->classStyles);
     }
     p = runEnd;
   }

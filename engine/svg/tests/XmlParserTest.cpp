@@ -234,8 +234,9 @@ TEST_F(XmlParserTest, StylePrecedence) {
 }
 
 TEST_F(XmlParserTest, StyleElementsApplyOnlyForward) {
-  // The last sheet replaces ".a" and has enough rules to regrow the table:
-  // records taken from the rules before it keep their text.
+  // Later sheets add to the rules of earlier ones; the last adds to ".a" and has
+  // enough rules to regrow the table: records taken from the rules before it
+  // keep their text.
   std::string grow = "<style>.a{stroke:green}";
   for (int i = 0; i < 64; ++i) grow += ".n" + std::to_string(i) + "{opacity:0.5}";
   grow += "</style>";
@@ -245,9 +246,19 @@ TEST_F(XmlParserTest, StyleElementsApplyOnlyForward) {
       "<rect class='a'/></svg>");
   EXPECT_EQ(Attribs(*root.childs[0]), (TPairs{{"class", "a"}}));
   EXPECT_EQ(Attribs(*root.childs[2]), (TPairs{{"class", "a"}, {"fill", "red"}}));
-  EXPECT_EQ(Attribs(*root.childs[4]), (TPairs{{"class", "a b"}, {"fill", "blue"}}));
+  EXPECT_EQ(Attribs(*root.childs[4]), (TPairs{{"class", "a b"}, {"fill", "red"}, {"fill", "blue"}}));
   EXPECT_EQ(root.childs[3]->text, "<![CDATA[ .b{fill:blue} ");
-  EXPECT_EQ(Attribs(*root.childs[6]), (TPairs{{"class", "a"}, {"stroke", "green"}}));
+  EXPECT_EQ(Attribs(*root.childs[6]), (TPairs{{"class", "a"}, {"fill", "red"}, {"stroke", "green"}}));
+}
+
+TEST_F(XmlParserTest, LaterStyleSheetsAddAndOverride) {
+  const TSvgXmlEl& root = Parse(
+      "<svg><style>.a{fill:red} rect{opacity:.5}</style><style>.z{}</style><rect class='a'/>"
+      "<style>.a{fill:blue}</style><rect class='a'/></svg>");
+  EXPECT_EQ(Attribs(*root.childs[2]), (TPairs{{"opacity", ".5"}, {"class", "a"}, {"fill", "red"}}));
+  // The same selector again: its later declarations come last, so they win.
+  EXPECT_EQ(Attribs(*root.childs[4]),
+            (TPairs{{"opacity", ".5"}, {"class", "a"}, {"fill", "red"}, {"fill", "blue"}}));
 }
 
 TEST_F(XmlParserTest, StyleAttributeDeclarations) {

@@ -51,6 +51,10 @@ private:
 // with commas, each followed by a "{...}" block; stops at the first other
 // construct and keeps the rules read before it. A leading "<![CDATA[" is skipped.
 void ReadStyleSheet(std::string_view text, TClassStylesList& table);
+// Reads a style sheet as ReadStyleSheet does, adding its rules to those already
+// in `table`: a selector found there gets the new declarations appended after
+// its old ones, so that they win where both set the same property.
+void AddStyleSheet(std::string_view text, TClassStylesList& table);
 
 // Case-insensitive name comparison of the selector table: ASCII letters are
 // folded, and where a byte above 127 differs, Unicode letters of the Latin,

@@ -302,6 +302,14 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
       commit();
       return false;
     }
+    if (owner != nullptr && FindByte(record.value.data(), record.value.data() + record.value.size(), '&') != nullptr &&
+        !owner->ExpandAttribValue(record.value)) {
+      // An expansion limit was exceeded: end the whole parse, as in content.
+      scratch.pop_back();
+      commit();
+      c = endC;
+      return false;
+    }
     const int index = static_cast<int>(scratch.size()) - 1;
     if (record.hash == kHashStyle) {
       styleIndex = index;
@@ -726,6 +734,95 @@ std::span<const TSvgAttrib> TSvgParser::RuleRecords(std::string_view rule) {
   return entry.records;
 }
 
+namespace {
+
+// The digits of a numeric character reference, after "&#": decimal, or
+// hexadecimal after a lower-case 'x'. False for anything else, for NUL, a
+// surrogate or a code point above U+10FFFF.
+bool ReadCharRef(std::string_view digits, char32_t& cp) noexcept {
+  int base = 10;
+  if (!digits.empty() && digits.front() == 'x') {
+    base = 16;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return false;
+  cp = 0;
+  for (const char d : digits) {
+    int value = -1;
+    if (IsDigit(d)) {
+      value = d - '0';
+    } else if (base == 16 && LowerAscii(d) >= 'a' && LowerAscii(d) <= 'f') {
+      value = LowerAscii(d) - 'a' + 10;
+    }
+    if (value < 0) return false;
+    cp = cp * static_cast<char32_t>(base) + static_cast<char32_t>(value);
+    if (cp > 0x10FFFF) return false;
+  }
+  return cp != 0 && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+// The five entities every XML document knows (names case-sensitive), or 0.
+char PredefinedEntity(std::string_view name) noexcept {
+  if (name == "amp") return '&';
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "quot") return '"';
+  if (name == "apos") return '\'';
+  return 0;
+}
+
+}  // namespace
+
+bool TSvgParser::ExpandAttribValue(std::string_view& value) {
+  std::string out;
+  out.reserve(value.size());
+  if (!AppendExpanded(value, 0, out)) return false;
+  value = KeepText(out);
+  return true;
+}
+
+// Appends `text` to `out` with its references replaced; entity values are
+// expanded in turn, one level deeper.
+bool TSvgParser::AppendExpanded(std::string_view text, int depth, std::string& out) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t amp = text.find('&', i);
+    if (amp == std::string_view::npos) break;
+    out.append(text, i, amp - i);
+    i = amp + 1;
+    const std::size_t semicolon = text.find(';', i);
+    if (semicolon == std::string_view::npos) {
+      i = amp;
+      break;
+    }
+    const std::string_view ref = text.substr(i, semicolon - i);
+    char32_t cp = 0;
+    if (!ref.empty() && ref.front() == '#') {
+      if (ReadCharRef(ref.substr(1), cp)) {
+        AppendUtf8(out, cp);
+        i = semicolon + 1;
+        continue;
+      }
+    } else if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsNameByte)) {
+      if (const PSvgAttrib entity = FindEntity(NameHash(ref)); entity != nullptr) {
+        if (depth >= kMaxEntityDepth || entity->value.size() > fAttribExpansionBudget) return false;
+        fAttribExpansionBudget -= entity->value.size();
+        if (!AppendExpanded(entity->value, depth + 1, out)) return false;
+        i = semicolon + 1;
+        continue;
+      }
+      if (const char predefined = PredefinedEntity(ref); predefined != 0) {
+        out += predefined;
+        i = semicolon + 1;
+        continue;
+      }
+    }
+    out += '&';  // not a reference: the '&' stands for itself
+  }
+  if (i < text.size()) out.append(text, i);
+  return true;
+}
+
 PSvgAttrib TSvgParser::FindEntity(std::uint32_t entityHash) const {
   const auto& entities = docType.attribs;
   constexpr std::size_t kLinearSearchMax = 8;
@@ -750,6 +847,7 @@ void TSvgParser::ParseDocument() {
   ReleaseTree(svgStream.size());
   fEntityIndex.clear();
   fIndexedEntities = 0;
+  fAttribExpansionBudget = kEntityExpansionAllowance + svgStream.size();
   const char* c = svgStream.data();
   const char* const endC = c + svgStream.size();
   SkipWhite(c, endC);

@@ -159,7 +159,6 @@ TEST_F(XmlParserTest, AttributeSyntax) {
       {"<svg  x = \" 10 \"\ty=\"a'b\"/>", {{"x", "10"}, {"y", "a'b"}}},
       {"<svg xml:space=\"preserve\" XML:lang='en'/>", {{"space", "preserve"}, {"lang", "en"}}},
       {"<svg xlink:href=\"#a\" Stroke-Width='2'/>", {{"xlink:href", "#a"}, {"Stroke-Width", "2"}}},
-      {"<svg a=\"&amp;&#65;\"/>", {{"a", "&amp;&#65;"}}},
       {"<svg a='1' fill=red/>", {{"a", "1"}}},
       {"<svg a='1' b/>", {{"a", "1"}}},
       {"<svg a='1' b='unterminated/>", {{"a", "1"}}},
@@ -446,14 +445,14 @@ TEST_F(XmlParserTest, SelfReferencingEntitiesStop) {
 }
 
 // Ten levels of ten references each: 10^10 leaves if expanded in full.
-std::string BillionLaughs(std::string_view leaf) {
+std::string BillionLaughs(std::string_view leaf, std::string_view use = "<rect/>&l10;<circle/>") {
   std::string text = "<!DOCTYPE svg [<!ENTITY l0 '" + std::string(leaf) + "'>";
   for (int i = 1; i <= 10; ++i) {
     text += "<!ENTITY l" + std::to_string(i) + " '";
     for (int k = 0; k < 10; ++k) text += "&l" + std::to_string(i - 1) + ";";
     text += "'>";
   }
-  return text + "]><svg><rect/>&l10;<circle/></svg>";
+  return text + "]><svg>" + std::string(use) + "</svg>";
 }
 
 TEST_F(XmlParserTest, EntityExpansionIsBounded) {
@@ -469,6 +468,56 @@ TEST_F(XmlParserTest, EntityExpansionIsBounded) {
   EXPECT_GT(many.childs.size(), 1000u);
   EXPECT_LE(many.childs.size(), budget / 7 + 1);
   EXPECT_EQ(many.childs.back()->name, "rect");
+}
+
+TEST_F(XmlParserTest, AttributeEntityExpansionIsBounded) {
+  for (const std::string& text :
+       {BillionLaughs("lol", "<rect/><g fill='&l10;'/><circle/>"),
+        std::string("<!DOCTYPE svg [<!ENTITY a 'x&a;'>]><svg><rect/><g fill='&a;'/><circle/></svg>")}) {
+    const TSvgXmlEl& root = Parse(text);
+    // The parse ends at the value; the element keeps what it read before it.
+    ASSERT_EQ(root.childs.size(), 2u);
+    EXPECT_EQ(root.childs[1]->name, "g");
+    EXPECT_TRUE(root.childs[1]->attribs.empty());
+  }
+}
+
+TEST_F(XmlParserTest, AttributeValuesExpandReferences) {
+  const std::string doctype =
+      "<!DOCTYPE svg [<!ENTITY red \"#f00\"><!ENTITY nest '&red; &amp;&#65;'>"
+      "<!ENTITY st0 \"fill:#FFFFFF;stroke:#000000;\"><!ENTITY ns_svg 'http://www.w3.org/2000/svg'>]>";
+  struct TCase {
+    std::string_view value;
+    std::string_view expected;
+  };
+  const TCase cases[] = {
+      {"&red;", "#f00"},
+      {"&RED;", "#f00"},  // entity names compare as in content
+      {"a&nest;b", "a#f00 &Ab"},
+      {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+      {"&#38;&#x41;&#x20ac;", "&A\xE2\x82\xAC"},
+      {"&AMP;&#X41;&#0;&#xD800;&#1114112;&#;&#12a;", "&AMP;&#X41;&#0;&#xD800;&#1114112;&#;&#12a;"},
+      {"&unknown; & &amp x&", "&unknown; & &amp x&"},
+      {"a && b &red", "a && b &red"},
+      {"no refs", "no refs"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    const TSvgXmlEl& root = Parse(doctype + "<svg a='" + std::string(c.value) + "'/>");
+    EXPECT_EQ(Attribs(root), (TPairs{{"a", std::string(c.expected)}}));
+  }
+  // Predefined and character references need no document type.
+  EXPECT_EQ(Attribs(Parse("<svg a='&lt;&#x41;'/>")), (TPairs{{"a", "<A"}}));
+
+  // An entity holding declarations, used by many elements, each reading them.
+  std::string text = doctype + "<svg xmlns='&ns_svg;'>";
+  for (int i = 0; i < 2000; ++i) text += "<path style='&st0;'/>";
+  text += "</svg>";
+  const TSvgXmlEl& root = Parse(text);
+  EXPECT_EQ(Attribs(root), (TPairs{{"xmlns", "http://www.w3.org/2000/svg"}}));
+  ASSERT_EQ(root.childs.size(), 2000u);
+  EXPECT_EQ(Attribs(*root.childs.back()),
+            (TPairs{{"style", "fill:#FFFFFF;stroke:#000000;"}, {"fill", "#FFFFFF"}, {"stroke", "#000000"}}));
 }
 
 // Every prefix and many random mutations of a document using every construct

@@ -58,7 +58,8 @@ using PXmlElChild = std::unique_ptr<TSvgXmlEl, TXmlElDelete>;
 inline constexpr int kMaxElementDepth = 512;
 // Entity references expanded inside the values of other entities.
 inline constexpr int kMaxEntityDepth = 16;
-// Bytes of entity values parsed per document, on top of the document's own size.
+// Bytes of entity values parsed per document, on top of the document's own
+// size; content and attribute values each have this budget.
 inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{256} << 10;
 
 // One attribute, one CSS declaration merged in from a style rule or style
@@ -68,7 +69,7 @@ inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{256} << 10;
 struct TSvgAttrib {
   std::uint32_t hash = 0;   // NameHash(name)
   std::string_view name;    // as written, case kept
-  std::string_view value;   // UTF-8, taken literally (no references decoded)
+  std::string_view value;   // UTF-8; in attributes of a parsed tree with references expanded
 };
 using PSvgAttrib = const TSvgAttrib*;
 
@@ -96,12 +97,13 @@ public:
   // subtree is read here with explicit stacks (no recursion), so the
   // children's content is read by this routine, not by their overrides.
   virtual bool ParseContent(const char*& c, const char* endC);
-  // Reads attributes up to '>' or "/>" (sets selfClosed), then merges class
-  // rules, the style attribute and the id rule, in that order.
+  // Reads attributes up to '>' or "/>" (sets selfClosed), expanding references
+  // in their values (TSvgParser::ExpandAttribValue), then merges class rules,
+  // the style attribute and the id rule, in that order.
   virtual bool ParseAttributes(const char*& c, const char* endC);
 
   // Each returns the new cursor; endC on a missing '=' or quote or an
-  // unterminated value.
+  // unterminated value. The value is taken literally.
   static const char* ParseAttribName(const char* c, const char* endC, TSvgAttrib& attrib);
   static const char* ParseAttribValue(const char* c, const char* endC, TSvgAttrib& attrib);
   static const char* ParseAttribNameAndValue(const char* c, const char* endC, TSvgAttrib& attrib);
@@ -184,6 +186,13 @@ public:
   // them, viewing a kept copy of the text; parsed once per distinct rule.
   // Valid until the next call.
   std::span<const TSvgAttrib> RuleRecords(std::string_view rule);
+  // Expands the references in an attribute value: to the internal entities of
+  // the document type (nested up to kMaxEntityDepth, within the expansion
+  // budget of the document), to the five predefined entities, and numeric
+  // character references. Unknown or malformed ones stay as written. An
+  // expanded value is kept in the arena. False, with `value` unchanged, when a
+  // limit is exceeded.
+  bool ExpandAttribValue(std::string_view& value);
   // Where the current tree lives.
   [[nodiscard]] TXmlArena& Arena() noexcept { return fArena; }
 
@@ -202,6 +211,10 @@ public:
 private:
   // Releases the arena once nothing uses it; sized for the next document.
   void ReleaseTree(std::size_t nextDocumentBytes) noexcept;
+  bool AppendExpanded(std::string_view text, int depth, std::string& out);
+
+  // Bytes of entity values attribute values may still take in this document.
+  std::size_t fAttribExpansionBudget = 0;
 
   struct TRuleEntry {
     std::string_view text;  // kept copy

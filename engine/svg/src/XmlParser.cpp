@@ -181,17 +181,19 @@ void* TXmlArena::do_allocate(std::size_t bytes, std::size_t alignment) {
   // are never touched.
   constexpr std::size_t kMinBlock = std::size_t{64} << 10;
   constexpr std::size_t kMaxGrowth = std::size_t{64} << 20;
-  const auto aligned = [alignment](std::byte* p) {
+  // Padding that aligns `p`; the space check uses it, because the aligned
+  // start can lie past the end of a nearly full block.
+  const auto padding = [alignment](const std::byte* p) {
     const auto address = reinterpret_cast<std::uintptr_t>(p);
-    return reinterpret_cast<std::byte*>((address + alignment - 1) & ~(std::uintptr_t{alignment} - 1));
+    return static_cast<std::size_t>((alignment - address % alignment) % alignment);
   };
-  if (fNext == nullptr || static_cast<std::size_t>(fEnd - aligned(fNext)) < bytes) {
+  if (fNext == nullptr || static_cast<std::size_t>(fEnd - fNext) < padding(fNext) + bytes) {
     const std::size_t size = std::max({fNextBlockBytes, bytes + alignment, kMinBlock});
     fNext = fBlocks.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
     fEnd = fNext + size;
     fNextBlockBytes = std::min(size * 2, std::max(size, kMaxGrowth));
   }
-  std::byte* result = aligned(fNext);
+  std::byte* result = fNext + padding(fNext);
   fNext = result + bytes;
   return result;
 }
@@ -422,7 +424,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
   std::vector<TFrame> frames{{this, false}};
   int elementDepth = 1;
   int entityDepth = 0;
-  std::size_t expansionBudget = kEntityExpansionAllowance + static_cast<std::size_t>(endC - c);
+  std::size_t expansionBudget = EntityExpansionBudget(static_cast<std::size_t>(endC - c));
   bool result = false;
 
   const auto finish = [&](bool closed) {
@@ -847,7 +849,7 @@ void TSvgParser::ParseDocument() {
   ReleaseTree(svgStream.size());
   fEntityIndex.clear();
   fIndexedEntities = 0;
-  fAttribExpansionBudget = kEntityExpansionAllowance + svgStream.size();
+  fAttribExpansionBudget = EntityExpansionBudget(svgStream.size());
   const char* c = svgStream.data();
   const char* const endC = c + svgStream.size();
   SkipWhite(c, endC);

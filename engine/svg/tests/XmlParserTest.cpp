@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -464,7 +466,7 @@ TEST_F(XmlParserTest, EntityExpansionIsBounded) {
   // Elements created by expansion are bounded by the same budget.
   const std::string rects = BillionLaughs("<rect/>");
   const TSvgXmlEl& many = Parse(rects);
-  const std::size_t budget = kEntityExpansionAllowance + rects.size();
+  const std::size_t budget = EntityExpansionBudget(rects.size());
   EXPECT_GT(many.childs.size(), 1000u);
   EXPECT_LE(many.childs.size(), budget / 7 + 1);
   EXPECT_EQ(many.childs.back()->name, "rect");
@@ -564,6 +566,22 @@ TEST_F(XmlParserTest, SurvivesTruncationAndMutation) {
       if (text.empty()) text = "<";
     }
     parseExact(text);
+  }
+}
+
+// A text that fills its block but for a few bytes, followed by an aligned
+// record: the record must go into a new block, not past the end of the full one
+// (the sanitizer build catches the write).
+TEST(XmlArenaTest, AlignedRecordAfterANearlyFullBlock) {
+  for (const std::size_t textSize : {std::size_t{70001}, std::size_t{70003}, std::size_t{100005}}) {
+    TXmlArena arena;
+    const std::string text(textSize, 'x');
+    const std::string_view kept = arena.Keep(text);
+    ASSERT_EQ(kept, text);
+    void* record = arena.allocate(40, 8);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(record) % 8, 0u);
+    std::memset(record, 0xAB, 40);
+    EXPECT_EQ(kept, text);  // the record did not overwrite the text
   }
 }
 

@@ -58,9 +58,15 @@ using PXmlElChild = std::unique_ptr<TSvgXmlEl, TXmlElDelete>;
 inline constexpr int kMaxElementDepth = 512;
 // Entity references expanded inside the values of other entities.
 inline constexpr int kMaxEntityDepth = 16;
-// Bytes of entity values parsed per document, on top of the document's own
-// size; content and attribute values each have this budget.
-inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{256} << 10;
+// Bytes of entity values parsed per document: this allowance plus a multiple of
+// the document's own size, so that files which reuse a style entity on every
+// element are never cut short, while "billion laughs" stays small and fast.
+// Content and attribute values each have this budget.
+inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{4} << 20;
+inline constexpr std::size_t kEntityExpansionFactor = 8;
+[[nodiscard]] constexpr std::size_t EntityExpansionBudget(std::size_t documentSize) noexcept {
+  return kEntityExpansionAllowance + kEntityExpansionFactor * documentSize;
+}
 
 // One attribute, one CSS declaration merged in from a style rule or style
 // attribute, or one internal entity declaration. Name and value view text the

@@ -424,7 +424,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
   std::vector<TFrame> frames{{this, false}};
   int elementDepth = 1;
   int entityDepth = 0;
-  std::size_t expansionBudget = EntityExpansionBudget(static_cast<std::size_t>(endC - c));
+  std::size_t expansionBudget = kEntityExpansionAllowance + static_cast<std::size_t>(endC - c);
   bool result = false;
 
   const auto finish = [&](bool closed) {
@@ -849,7 +849,7 @@ void TSvgParser::ParseDocument() {
   ReleaseTree(svgStream.size());
   fEntityIndex.clear();
   fIndexedEntities = 0;
-  fAttribExpansionBudget = EntityExpansionBudget(svgStream.size());
+  fAttribExpansionBudget = AttribExpansionBudget(svgStream.size());
   const char* c = svgStream.data();
   const char* const endC = c + svgStream.size();
   SkipWhite(c, endC);

@@ -466,7 +466,7 @@ TEST_F(XmlParserTest, EntityExpansionIsBounded) {
   // Elements created by expansion are bounded by the same budget.
   const std::string rects = BillionLaughs("<rect/>");
   const TSvgXmlEl& many = Parse(rects);
-  const std::size_t budget = EntityExpansionBudget(rects.size());
+  const std::size_t budget = kEntityExpansionAllowance + rects.size();
   EXPECT_GT(many.childs.size(), 1000u);
   EXPECT_LE(many.childs.size(), budget / 7 + 1);
   EXPECT_EQ(many.childs.back()->name, "rect");
@@ -511,13 +511,15 @@ TEST_F(XmlParserTest, AttributeValuesExpandReferences) {
   // Predefined and character references need no document type.
   EXPECT_EQ(Attribs(Parse("<svg a='&lt;&#x41;'/>")), (TPairs{{"a", "<A"}}));
 
-  // An entity holding declarations, used by many elements, each reading them.
+  // An entity holding declarations, used by many elements, each reading them:
+  // its expansions add up to more than the document's size plus 256 KiB.
+  constexpr int kUses = 40000;
   std::string text = doctype + "<svg xmlns='&ns_svg;'>";
-  for (int i = 0; i < 2000; ++i) text += "<path style='&st0;'/>";
+  for (int i = 0; i < kUses; ++i) text += "<path style='&st0;'/>";
   text += "</svg>";
   const TSvgXmlEl& root = Parse(text);
   EXPECT_EQ(Attribs(root), (TPairs{{"xmlns", "http://www.w3.org/2000/svg"}}));
-  ASSERT_EQ(root.childs.size(), 2000u);
+  ASSERT_EQ(root.childs.size(), static_cast<std::size_t>(kUses));
   EXPECT_EQ(Attribs(*root.childs.back()),
             (TPairs{{"style", "fill:#FFFFFF;stroke:#000000;"}, {"fill", "#FFFFFF"}, {"stroke", "#000000"}}));
 }

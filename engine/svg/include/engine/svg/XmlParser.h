@@ -58,14 +58,17 @@ using PXmlElChild = std::unique_ptr<TSvgXmlEl, TXmlElDelete>;
 inline constexpr int kMaxElementDepth = 512;
 // Entity references expanded inside the values of other entities.
 inline constexpr int kMaxEntityDepth = 16;
-// Bytes of entity values parsed per document: this allowance plus a multiple of
-// the document's own size, so that files which reuse a style entity on every
-// element are never cut short, while "billion laughs" stays small and fast.
-// Content and attribute values each have this budget.
-inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{4} << 20;
-inline constexpr std::size_t kEntityExpansionFactor = 8;
-[[nodiscard]] constexpr std::size_t EntityExpansionBudget(std::size_t documentSize) noexcept {
-  return kEntityExpansionAllowance + kEntityExpansionFactor * documentSize;
+// Bytes of entity values parsed per document in content, on top of the
+// document's own size. Expanded markup becomes elements, the costly part of a
+// "billion laughs", so this stays small.
+inline constexpr std::size_t kEntityExpansionAllowance = std::size_t{256} << 10;
+// Bytes of entity values parsed per document in attribute values: an allowance
+// plus a multiple of the document's size, so that files which reuse a style
+// entity on every element are never cut short; expanded values are plain text.
+inline constexpr std::size_t kAttribExpansionAllowance = std::size_t{4} << 20;
+inline constexpr std::size_t kAttribExpansionFactor = 8;
+[[nodiscard]] constexpr std::size_t AttribExpansionBudget(std::size_t documentSize) noexcept {
+  return kAttribExpansionAllowance + kAttribExpansionFactor * documentSize;
 }
 
 // One attribute, one CSS declaration merged in from a style rule or style

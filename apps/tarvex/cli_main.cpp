@@ -4,11 +4,11 @@
 
 #include <engine/svg/EngineStartup.h>
 
-#include "core/Cli.h"
+#include "tarvex/Cli.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   engine::svg::InitEngine();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return apps::RunCli(args, std::cout, std::cerr);
+  return tarvex::RunCli(args, std::cout, std::cerr);
 }

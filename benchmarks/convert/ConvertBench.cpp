@@ -8,7 +8,7 @@
 #include "apps/PaintTarget.h"
 #include "apps/Png.h"
 #include "apps/Raster32Svg.h"
-#include "core/SvgToPng.h"
+#include "tarvex/SvgToPng.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void BM_ConvertSvgFile(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::string error;
-    if (!apps::ConvertSvgFile(*svg, scale, std::nullopt, kSample, destination, error)) {
+    if (!tarvex::ConvertSvgFile(*svg, scale, std::nullopt, kSample, destination, error)) {
       state.SkipWithError(error.c_str());
       break;
     }

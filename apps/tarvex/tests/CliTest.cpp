@@ -1,4 +1,4 @@
-#include "core/Cli.h"
+#include "tarvex/Cli.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include <sys/wait.h>
 #include <vector>
 
-namespace apps {
+namespace tarvex {
+using namespace apps;  // the shared program helpers
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,4 +110,4 @@ TEST(CliProgramTest, UsageErrorExitsTwo) {
 }
 
 }  // namespace
-}  // namespace apps
+}  // namespace tarvex

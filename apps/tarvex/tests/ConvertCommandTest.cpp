@@ -1,4 +1,4 @@
-#include "core/SvgToPng.h"
+#include "tarvex/SvgToPng.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,7 +13,8 @@
 
 #include "apps/PaintTarget.h"
 
-namespace apps {
+namespace tarvex {
+using namespace apps;  // the shared program helpers
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,4 +216,4 @@ TEST_F(ConvertCommandTest, TooLargeTargetIsAnErrorOfThatFileOnly) {
 }
 
 }  // namespace
-}  // namespace apps
+}  // namespace tarvex

@@ -13,9 +13,10 @@
 
 #include <engine/svg/EngineStartup.h>
 
-#include "core/SvgToPng.h"
+#include "tarvex/SvgToPng.h"
 
-namespace apps {
+namespace tarvex {
+using namespace apps;  // the shared program helpers
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,4 +149,4 @@ TEST_F(EndToEndTest, ProgramPrintsTheLogAndReportsFailures) {
 }
 
 }  // namespace
-}  // namespace apps
+}  // namespace tarvex

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/SvgToPng.h"
+#include "tarvex/SvgToPng.h"
 
 // The headless converter's command line:
 //   tarvex-cli [--scale P | --size WxH] [--dest TEXT] [--lang CODE] SOURCE_DIR [NAME...]
-namespace apps {
+namespace tarvex {
 
 struct TCliOptions {
   TConvertOptions Convert;
@@ -31,4 +31,4 @@ std::string CliUsage();
 // or none selected, 2 a usage error.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace apps
+}  // namespace tarvex

@@ -10,7 +10,10 @@
 
 // The working core of the SVG-to-PNG converter, shared by its window and its
 // headless twin: plain inputs in, log lines out.
-namespace apps {
+namespace tarvex {
+
+using apps::ISVG;
+using apps::ISVGFactory;
 
 // The scales of the scale choice, in per cent, in the order of its items.
 inline constexpr std::array<int, 5> ScaleValues = {50, 75, 100, 150, 200};
@@ -74,4 +77,4 @@ private:
   int fFailed = 0;
 };
 
-}  // namespace apps
+}  // namespace tarvex

@@ -1,4 +1,4 @@
-#include "core/SvgToPng.h"
+#include "tarvex/SvgToPng.h"
 
 #include <cmath>
 #include <filesystem>
@@ -14,7 +14,8 @@
 #include "apps/Texts.h"
 #include "apps/Translate.h"
 
-namespace apps {
+namespace tarvex {
+using namespace apps;  // the shared program helpers
 namespace {
 
 bool FileExists(const std::string& path) {
@@ -126,4 +127,4 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
   emit(add(" => " + Translate("Done")));
 }
 
-}  // namespace apps
+}  // namespace tarvex

@@ -1,4 +1,4 @@
-#include "core/Cli.h"
+#include "tarvex/Cli.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +16,8 @@
 #define TARVEX_VERSION "0.0.0"
 #endif
 
-namespace apps {
+namespace tarvex {
+using namespace apps;  // the shared program helpers
 namespace {
 
 constexpr const char* kProgram = "tarvex-cli";
@@ -178,4 +179,4 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return command.AllSucceeded() ? 0 : 1;
 }
 
-}  // namespace apps
+}  // namespace tarvex

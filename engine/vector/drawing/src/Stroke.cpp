@@ -108,10 +108,13 @@ void AddJoin(TPathD& out, const TPointD& v, const TPointD& prevPt, const TPointD
   }
   switch (ctx.style) {
     case TJoinStyle::jsMiter:
+      // Past the miter limit the corner is cut along the line between the two
+      // outer offset points (a bevel), as documents drawn with sharp corners expect.
       if (dot + 1 > ctx.threshold) {
         out.push_back(miterPoint());
       } else {
-        AddSquareJoin(out, v, prevPt, na, nb, delta);
+        out.push_back(v + na * delta);
+        out.push_back(v + nb * delta);
       }
       break;
     case TJoinStyle::jsRound:

@@ -73,15 +73,15 @@ TEST(OutlineOpenPathTest, MiterJoinsAndTheirLimit) {
   // The outer corner of a right angle is the sharp point (55, -5).
   EXPECT_NE(std::find(miter.begin(), miter.end(), TPointD{55, -5}), miter.end());
   // A right angle's miter is sqrt(2) times the half width: a limit of 1.5
-  // keeps it, 1.4 and 1 square it off.
+  // keeps it, 1.4 and 1 bevel it.
   EXPECT_EQ(OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 1.5, 1), miter);
   for (const double limit : {1.4, 1.0}) {
     const TPathD cut = OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, limit, 1);
     EXPECT_EQ(std::find(cut.begin(), cut.end(), TPointD{55, -5}), cut.end()) << limit;
-    EXPECT_EQ(cut, OutlineOpenPath(corner, TJoinStyle::jsSquare, TEndCap::ecButt, 10, 4, 1)) << limit;
+    EXPECT_EQ(cut, OutlineOpenPath(corner, TJoinStyle::jsButt, TEndCap::ecButt, 10, 4, 1)) << limit;
   }
 
-  // A turn of 170 degrees: dot + 1 is about 0.015, below 2/4^2, so the corner is squared off.
+  // A turn of 170 degrees: dot + 1 is about 0.015, below 2/4^2, so the corner is bevelled.
   const double a = 170 * std::numbers::pi / 180;
   const TPathD hairpin = MakePath({0, 0, 50, 0, 50 + 50 * std::cos(a), 50 * std::sin(a)});
   const TPointD tip{50, 0};
@@ -92,13 +92,42 @@ TEST(OutlineOpenPathTest, MiterJoinsAndTheirLimit) {
     const double d = std::hypot(p.X - tip.X, p.Y - tip.Y);
     if (p.X > 45) nearTip = std::max(nearTip, d);
   }
-  EXPECT_LT(nearTip, 10);  // squared off within about the half width
+  EXPECT_LT(nearTip, 10);  // bevelled within about the half width
   const TPathD unlimited = OutlineOpenPath(hairpin, TJoinStyle::jsMiter, TEndCap::ecButt, 10, 20, 1);
   EXPECT_GT(MaxDistance(unlimited, tip) - MaxDistance(limited, tip), 0);
   bool farTip = false;
   for (const TPointD& p : unlimited) farTip = farTip || (p.X > 80);  // miter tip 5/sin(5 deg) ~ 57 out
   EXPECT_TRUE(farTip);
 }
+
+// Corners of `angle` degrees between the two segments: the miter stays while
+// 1 / sin(angle / 2) is within the limit, otherwise the corner is a bevel.
+struct MiterCase {
+  const char* name;
+  double angle, limit;
+  bool keepsMiter;
+};
+constexpr MiterCase kMiterCases[] = {
+    {"Sharp20DefaultLimit", 20, 4, false}, {"Sharp30DefaultLimit", 30, 4, true},
+    {"Right90Limit1_3", 90, 1.3, false},   {"Right90Limit1_5", 90, 1.5, true},
+};
+class MiterLimitTest : public testing::TestWithParam<MiterCase> {};
+TEST_P(MiterLimitTest, KeepsTheMiterOrBevels) {
+  const MiterCase& c = GetParam();
+  const double a = (180 - c.angle) * std::numbers::pi / 180;  // turn of the second segment
+  const TPathD corner = MakePath({0, 0, 50, 0, 50 + 50 * std::cos(a), 50 * std::sin(a)});
+  const TPathD miter = OutlineOpenPath(corner, TJoinStyle::jsMiter, TEndCap::ecButt, 10, c.limit, 1);
+  const TPathD bevel = OutlineOpenPath(corner, TJoinStyle::jsButt, TEndCap::ecButt, 10, c.limit, 1);
+  const double miterLength = 5 / std::sin(c.angle * std::numbers::pi / 360);
+  bool hasTip = false;
+  for (const TPointD& p : miter) hasTip = hasTip || std::abs(std::hypot(p.X - 50, p.Y) - miterLength) < 1e-6;
+  EXPECT_EQ(hasTip, c.keepsMiter);
+  if (!c.keepsMiter) {
+    EXPECT_EQ(miter, bevel);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MiterLimitTest, testing::ValuesIn(kMiterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutlineOpenPathTest, HairlinesSimplifyJoinsAndCaps) {
   const TPathD corner = MakePath({0, 0, 20, 0, 20, 20});

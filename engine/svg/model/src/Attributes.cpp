@@ -11,7 +11,7 @@
 #include <engine/svg/XmlParser.h>
 #include <engine/vector/Matrix.h>
 
-#include "ElementNames.h"
+#include <engine/svg/ElementNames.h>
 
 namespace engine::svg {
 

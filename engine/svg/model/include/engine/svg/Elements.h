@@ -43,9 +43,6 @@ public:
   virtual bool ReadContent();
   // Plain numbers up to this magnitude count as fractions of the reference length.
   virtual double FractionLimit() const;
-  // Draws the element (the base draws its children) onto `image`;
-  // `drawData` is the inherited record, the element works on its own copy.
-  virtual void Draw(TRaster32& image, TDrawData drawData);
 
   TBaseElement* Child(std::size_t index) const noexcept {
     return index < fChilds.size() ? fChilds[index].get() : nullptr;
@@ -65,8 +62,6 @@ public:
 
   // Resolves "url(#id)", "#id" or "id" through the reader's id index.
   TBaseElement* FindReferencedElement(std::string_view ref) const;
-  // Draws the visible children in document order.
-  void DrawChildren(TRaster32& image, const TDrawData& drawData);
 
   // Applies every attribute record of the XML element, in list order.
   void ApplyAttributes();
@@ -99,7 +94,6 @@ std::unique_ptr<TBaseElement> CreateKnownElement(std::uint32_t hash, TBaseElemen
 class TSvgElement : public TBaseElement {
 public:
   using TBaseElement::TBaseElement;
-  void Draw(TRaster32& image, TDrawData drawData) override;
   // The viewBox, or when it is empty the width and height resolved against
   // the default document size 300 x 150 (written back into viewboxWH).
   TRectWH GetViewbox();
@@ -135,16 +129,12 @@ public:
 class TShapeElement : public TBaseElement {
 public:
   TShapeElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  void Draw(TRaster32& image, TDrawData drawData) override;
   // Untransformed bounds of the geometry; the base unites its shape children.
   virtual TRectD GetBounds();
   // Fills drawPathsO, drawPathsC and drawPathsF; the base empties them.
   virtual void GetPaths(const TDrawData& drawData);
   // The shape's vertices (for markers); the base has none.
   virtual TPathsD GetSimplePaths(const TDrawData& drawData);
-
-  void DrawFilled(TRaster32& image, const TDrawData& drawData);
-  void DrawStroke(TRaster32& image, const TDrawData& drawData, bool closed);
 
   bool hasPaths = true;
   TPathsD drawPathsO;  // open sub-paths, untransformed
@@ -160,13 +150,11 @@ protected:
 class TGroupElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
-  void Draw(TRaster32& image, TDrawData drawData) override;
 };
 
 class TSwitchElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
-  void Draw(TRaster32& image, TDrawData drawData) override;
 };
 
 class TUseElement : public TShapeElement {
@@ -179,7 +167,6 @@ public:
 class TMaskElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
-  void Draw(TRaster32& image, TDrawData drawData) override;
   TRect maskRec{};
 };
 
@@ -308,7 +295,6 @@ struct TSvgColorStop {
 class TGradientElement : public TFillElement {
 public:
   using TFillElement::TFillElement;
-  void Draw(TRaster32& image, TDrawData drawData) override;
   // Children as usual, then one colour stop per stop child.
   bool ReadContent() override;
   // Later stops never go below earlier ones; offsets clamp to 0..1.
@@ -347,7 +333,6 @@ public:
 class TGradStopElement : public TBaseElement {
 public:
   TGradStopElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  void Draw(TRaster32&, TDrawData) override {}
   double offset = 0;
   TColor32 color = 0xFF000000;
 };
@@ -371,7 +356,6 @@ public:
 class TFeBaseElement : public TBaseElement {
 public:
   using TBaseElement::TBaseElement;
-  void Draw(TRaster32&, TDrawData) override {}
   std::string in1;
   std::string in2;
   std::string res;

@@ -6,7 +6,7 @@
 #include <engine/svg/SvgReader.h>
 #include <engine/vector/Matrix.h>
 
-#include "ElementNames.h"
+#include <engine/svg/ElementNames.h>
 
 namespace engine::svg {
 
@@ -18,6 +18,11 @@ TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept {
   if (opacity == 0) return 0;
   const auto alpha = static_cast<TColor32>(std::nearbyint(ownAlpha * opacity));
   return (color & 0x00FFFFFFu) | (alpha << 24);
+}
+
+bool Strokes(const TDrawData& d) noexcept {
+  return d.strokeOpacity != 0 && (!d.strokeWidth.IsValid() || d.strokeWidth.rawVal > 0) &&
+         (!d.strokeEl.empty() || (d.strokeColor != 0 && d.strokeColor != ColorUnset));
 }
 
 void MergeDrawData(TDrawData& d, const TBaseElement& element) {

@@ -7,7 +7,7 @@
 #include <engine/svg/SvgReader.h>
 #include <engine/svg/XmlParser.h>
 
-#include "ElementNames.h"
+#include <engine/svg/ElementNames.h>
 
 namespace engine::svg {
 
@@ -83,14 +83,6 @@ double TBaseElement::FractionLimit() const {
   const TValue& h = fParent->elRectWH.height;
   if (h.IsValid()) return IsFractionLength(h) ? 1 : 0;
   return 0;
-}
-
-void TBaseElement::Draw(TRaster32& image, TDrawData drawData) { DrawChildren(image, drawData); }
-
-void TBaseElement::DrawChildren(TRaster32& image, const TDrawData& drawData) {
-  for (const auto& child : fChilds) {
-    if (child->fDrawData.visible) child->Draw(image, drawData);
-  }
 }
 
 TBaseElement* TBaseElement::FindReferencedElement(std::string_view ref) const {
@@ -327,8 +319,6 @@ bool TFillElement::PrepareRenderer(engine::vector::TCustomRenderer&, const TDraw
   return false;
 }
 
-void TGradientElement::Draw(TRaster32&, TDrawData) {}
-
 bool TGradientElement::ReadContent() {
   if (!TFillElement::ReadContent()) return false;
   for (const auto& child : fChilds) {
@@ -366,7 +356,5 @@ void TLinGradElement::AssignTo(TGradientElement& other) const {
   if (!lin->startPt.X.IsValid() && !lin->startPt.Y.IsValid()) lin->startPt = startPt;
   if (!lin->endPt.X.IsValid() && !lin->endPt.Y.IsValid()) lin->endPt = endPt;
 }
-
-void TMaskElement::Draw(TRaster32&, TDrawData) {}
 
 }  // namespace engine::svg

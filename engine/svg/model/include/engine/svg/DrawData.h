@@ -4,6 +4,7 @@
 // and that drawing passes down the tree by value (the merged, inherited
 // values). Every field starts at its "not given" marker.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -92,5 +93,12 @@ struct TDrawData {
 // 1 and more gives the colour opaque, 0 gives transparent (0), anything in
 // between replaces the colour's alpha by Round(opacity * 255).
 TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept;
+
+// Whether the merged record paints a stroke at all.
+bool Strokes(const TDrawData& d) noexcept;
+
+// A stroked point costs the point budget this many points: the outline has
+// both sides of the path and its joins, and is rasterized as well.
+inline constexpr std::size_t kStrokePointCost = 4;
 
 }  // namespace engine::svg

@@ -226,6 +226,27 @@ bool TImageFormat_BMP::IsValidImageStream(std::istream& stream) {
   return b.U16(0) == kBmSignature || first == 40 || first == 108 || first == 124;
 }
 
+std::optional<TImageSize> TImageFormat_BMP::GetDeclaredSize(std::istream& stream) {
+  std::streamoff pos = 0, size = 0;
+  if (!StreamExtent(stream, pos, size)) return std::nullopt;
+  std::uint8_t head[kFileHeaderSize + 12] = {};
+  stream.read(reinterpret_cast<char*>(head), sizeof head);
+  stream.clear();
+  stream.seekg(pos);
+  const TBytes b(head);
+  const std::uint64_t info = b.U16(0) == kBmSignature ? kFileHeaderSize : 0;
+  const std::uint32_t headerSize = b.U32(info);
+  if (headerSize < 12) return std::nullopt;
+  std::int64_t width = b.U16(info + 4), height = b.U16(info + 6);
+  if (headerSize != 12) {
+    width = std::int32_t(b.U32(info + 4));
+    height = std::int32_t(b.U32(info + 8));
+  }
+  if (height < 0) height = -height;
+  if (width <= 0 || height <= 0 || width > kMaxBmpSide || height > kMaxBmpSide) return std::nullopt;
+  return TImageSize{int(width), int(height)};
+}
+
 bool TImageFormat_BMP::LoadFromStream(std::istream& stream, TRaster32& image, int /*imgIndex*/) {
   std::streamoff start = 0, size = 0;
   if (!StreamExtent(stream, start, size) || size < 40) return false;

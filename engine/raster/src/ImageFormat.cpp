@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include <engine/Error.h>
+
 #include "RasterInternal.h"
 
 namespace engine::raster {
@@ -78,6 +80,28 @@ TImageFormatClass TRaster32::GetImageFormatClass(std::istream& stream) {
 
 bool TRaster32::IsRegisteredFormat(const std::string& ext) { return GetImageFormatClass(ext) != nullptr; }
 
+bool LoadFromStreamWithinBudget(TRaster32& image, std::istream& stream, std::int64_t& pixelBudget) {
+  const TImageFormatClass cls = TRaster32::GetImageFormatClass(stream);
+  if (cls == nullptr) return false;
+  const std::unique_ptr<TImageFormat> format = cls();
+  const std::optional<TImageSize> size = format->GetDeclaredSize(stream);
+  if (!size || size->width <= 0 || size->height <= 0 || size->width > kMaxImageSide || size->height > kMaxImageSide)
+    return false;
+  const std::int64_t declared = std::int64_t{size->width} * size->height;
+  if (declared > pixelBudget) return false;
+  TRaster32 decoded;
+  try {
+    if (!format->LoadFromStream(stream, decoded, 0) || decoded.IsEmpty()) return false;
+  } catch (const EEngineError&) {
+    return false;
+  }
+  const std::int64_t used = std::int64_t{decoded.Width()} * decoded.Height();
+  if (used > pixelBudget) return false;
+  pixelBudget -= used;
+  image.Assign(&decoded);
+  return true;
+}
+
 void RegisterBmpFormat() {
   TRaster32::RegisterImageFormatClass("BMP", ImageFormatClassOf<TImageFormat_BMP>(), TClipboardPriority::cpLow);
 }
@@ -142,5 +166,7 @@ bool TImageFormat::LoadFromFile(const std::string& filename, TRaster32& image) {
 }
 
 int TImageFormat::GetImageCount(std::istream&) { return 1; }
+
+std::optional<TImageSize> TImageFormat::GetDeclaredSize(std::istream&) { return std::nullopt; }
 
 }  // namespace engine::raster

@@ -11,6 +11,7 @@ void InitRasterCore() {
   initialized = true;
   RegisterResamplers();
   RegisterBmpFormat();
+  RegisterJpegFormat();
 }
 
 }  // namespace engine::raster

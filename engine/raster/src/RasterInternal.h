@@ -23,5 +23,6 @@ void ResampleInto(const TRaster32& img, TRaster32& target, int newWidth, int new
 // Start-up registrations (InitRasterCore).
 void RegisterResamplers();
 void RegisterBmpFormat();
+void RegisterJpegFormat();
 
 }  // namespace engine::raster

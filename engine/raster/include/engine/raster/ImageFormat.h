@@ -2,15 +2,22 @@
 
 // Image file formats. TRaster32 loads and saves through a process-wide
 // registry of format classes keyed by file extension; a format object is made
-// for one load or save and freed afterwards. Only BMP is registered.
+// for one load or save and freed afterwards. BMP and JPEG are registered.
 
 #include <iosfwd>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <engine/raster/Raster32.h>
 
 namespace engine::raster {
+
+struct TImageSize {
+  int width = 0;
+  int height = 0;
+};
 
 class TImageFormat {
 public:
@@ -26,6 +33,10 @@ public:
   virtual bool LoadFromStream(std::istream& stream, TRaster32& image, int imgIndex = 0) = 0;
   virtual bool LoadFromFile(const std::string& filename, TRaster32& image);
   virtual int GetImageCount(std::istream& stream);
+  // The picture size the header at the stream's position declares, read
+  // without decoding the pixels; nullopt when the header is unreadable or the
+  // format cannot tell. The position is left unchanged.
+  virtual std::optional<TImageSize> GetDeclaredSize(std::istream& stream);
 };
 
 template <class T>
@@ -48,6 +59,7 @@ public:
   void SaveToStream(std::ostream& stream, const TRaster32& image, int quality = 0) override;
   bool SaveToFile(const std::string& filename, const TRaster32& image, int quality = 0) override;
   bool LoadFromStream(std::istream& stream, TRaster32& image, int imgIndex = 0) override;
+  std::optional<TImageSize> GetDeclaredSize(std::istream& stream) override;
 
   bool IncludeFileHeaderInSaveStream() const noexcept { return fIncludeFileHeaderInSaveStream; }
   void SetIncludeFileHeaderInSaveStream(bool value) noexcept { fIncludeFileHeaderInSaveStream = value; }
@@ -60,6 +72,24 @@ private:
   bool fUseClipboardFormat = false;
   bool fIncludeFileHeaderInSaveStream = false;
 };
+
+// JPEG (JFIF, Exif and Adobe files): baseline and progressive, greyscale,
+// YCbCr, RGB, CMYK and YCCK. Pictures over the image side limit and data that
+// ends early or is corrupt give false with the target unchanged. Saving writes
+// baseline YCbCr at the given quality (1..100, else 90) with alpha dropped.
+class TImageFormat_JPG : public TImageFormat {
+public:
+  bool IsValidImageStream(std::istream& stream) override;
+  void SaveToStream(std::ostream& stream, const TRaster32& image, int quality = 0) override;
+  bool LoadFromStream(std::istream& stream, TRaster32& image, int imgIndex = 0) override;
+  std::optional<TImageSize> GetDeclaredSize(std::istream& stream) override;
+};
+
+// Loads by content, as TRaster32::LoadFromStream does, only when the format
+// can tell the declared size beforehand and its pixel count fits pixelBudget;
+// the count is then taken from the budget. Otherwise false, image unchanged.
+// Errors of the decoders (the image size limit) give false too.
+bool LoadFromStreamWithinBudget(TRaster32& image, std::istream& stream, std::int64_t& pixelBudget);
 
 // One registry entry.
 struct TImgFmtRec {

@@ -114,6 +114,15 @@ const PixelCase kPixelCases[] = {
     {"ZeroLengthClosedButtCap", R"~(<path d="M2 2z" stroke="red" stroke-width="2"/>)~", 1, 1, 0},
     {"TransformedRect", R"~(<rect width="1" height="1" transform="translate(2 2)" fill="red"/>)~", 2, 2,
      0xFFFF0000},
+    // A style rule with a selector the reader does not support is skipped alone.
+    {"UnsupportedSelectorSkipsOneRuleClass",
+     R"~(<style>svg rect { fill: red } .x { fill: lime }</style><rect width="2" class="x"/><rect x="2"/>)~",
+     0, 1, 0xFF00FF00},
+    {"UnsupportedSelectorSkipsOneRulePlain",
+     R"~(<style>svg rect { fill: red } .x { fill: lime }</style><rect width="2" class="x"/><rect x="2"/>)~",
+     3, 1, 0xFF000000},
+    {"MediaBlockSkippedNextRuleApplies",
+     R"~(<style>@media screen { rect { fill: red } } rect { fill: blue }</style><rect/>)~", 1, 1, 0xFF0000FF},
 };
 
 class ShapePixelTest : public testing::TestWithParam<PixelCase> {};

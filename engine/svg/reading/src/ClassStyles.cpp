@@ -49,6 +49,34 @@ bool IsSelectorByte(char c) noexcept {
   return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':';
 }
 
+// Skips a rule whose selector the reader does not support, from anywhere inside
+// its selector: a statement (an at-rule such as @import) ends at its ';', a rule
+// at the '}' that closes its first '{', counting nested braces (@media blocks).
+// Comments and quoted strings are passed over whole. Always advances.
+void SkipRule(std::string_view text, std::size_t& i) noexcept {
+  int depth = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t close = text.find("*/", i + 2);
+      i = close == std::string_view::npos ? text.size() : close + 2;
+      continue;
+    }
+    ++i;
+    if (c == '"' || c == '\'') {
+      while (i < text.size() && text[i] != c) i += text[i] == '\\' ? 2 : 1;
+      if (i < text.size()) ++i;
+    } else if (c == ';' && depth == 0) {
+      return;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth <= 0) {
+      return;
+    }
+  }
+  i = text.size();
+}
+
 }  // namespace
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) noexcept {
@@ -137,8 +165,11 @@ void TClassStylesList::Clear() noexcept {
   FBuckets.clear();
 }
 
-// sheet:    ["<![CDATA["] { selector { ',' selector } '{' declarations '}' }
+// sheet:    ["<![CDATA["] { rule }
+// rule:     selector { ',' selector } '{' declarations '}'
 // selector: ('#' | '.' | letter) { letter | digit | '-' | '_' | ':' }
+// A rule with any other selector form (descendants, compounds, '*', '@media',
+// '@import', ...) is skipped alone, and reading goes on with the next rule.
 void ReadStyleSheet(std::string_view text, TClassStylesList& table) {
   table.Clear();
   AddStyleSheet(text, table);
@@ -151,11 +182,18 @@ void AddStyleSheet(std::string_view text, TClassStylesList& table) {
   if (text.size() - i >= 9 && SameTextAscii(text.substr(i, 9), "<![cdata[")) i += 9;
 
   std::vector<std::string> pending;
+  const auto skipRule = [&] {
+    pending.clear();
+    SkipRule(text, i);
+  };
   for (;;) {
     SkipBlanksAndComments(text, i);
     if (i >= text.size()) return;
     const char first = text[i];
-    if (first != '#' && first != '.' && !IsAsciiLetter(first)) return;
+    if (first != '#' && first != '.' && !IsAsciiLetter(first)) {
+      skipRule();
+      continue;
+    }
     const std::size_t start = i++;
     while (i < text.size() && IsSelectorByte(text[i])) ++i;
     pending.push_back(LowerCaseAscii(text.substr(start, i - start)));
@@ -165,7 +203,11 @@ void AddStyleSheet(std::string_view text, TClassStylesList& table) {
       ++i;
       continue;
     }
-    if (i >= text.size() || text[i] != '{') return;
+    if (i >= text.size()) return;
+    if (text[i] != '{') {
+      skipRule();
+      continue;
+    }
     const std::size_t close = text.find('}', i + 1);
     if (close == std::string_view::npos) return;
     const std::string_view block = Trimmed(text.substr(i + 1, close - i - 1));

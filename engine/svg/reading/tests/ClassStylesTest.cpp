@@ -67,7 +67,7 @@ struct TSheetCase {
 
 class ReadStyleSheetTest : public testing::TestWithParam<TSheetCase> {};
 
-TEST_P(ReadStyleSheetTest, StoresRulesUntilFirstUnknownConstruct) {
+TEST_P(ReadStyleSheetTest, StoresRulesAndSkipsUnsupportedOnes) {
   TClassStylesList table;
   table.AddAppendStyle(".old", "fill:red");  // the reader starts with a clear table
   ReadStyleSheet(GetParam().sheet, table);
@@ -79,20 +79,24 @@ const TSheetCase kSheetCases[] = {
     {"GroupLowerCased", " .A, .b { fill: blue } ", {{".a", "fill: blue"}, {".b", "fill: blue"}}},
     {"SameSelectorTwice", ".c{fill:red}\n.c{stroke:blue}", {{".c", "fill:red;stroke:blue"}}},
     {"IdAndElement", "#logo { opacity: .5 }\nCircle{r:1}", {{"#logo", "opacity: .5"}, {"circle", "r:1"}}},
-    {"DescendantStops", "svg rect { fill: red } .x { fill: blue }", {}},
-    {"CompoundStops", ".a{x:1} rect.red{fill:red} .b{y:2}", {{".a", "x:1"}}},
-    {"ChildStops", ".a{x:1} g > rect{fill:red}", {{".a", "x:1"}}},
+    {"DescendantSkipped", "svg rect { fill: red } .x { fill: blue }", {{".x", "fill: blue"}}},
+    {"CompoundSkipped", ".a{x:1} rect.red{fill:red} .b{y:2}", {{".a", "x:1"}, {".b", "y:2"}}},
+    {"ChildSkipped", ".a{x:1} g > rect{fill:red} .c{z:3}", {{".a", "x:1"}, {".c", "z:3"}}},
+    {"ListWithUnsupportedMemberSkippedWhole", ".a, svg rect {x:1} .b{y:2}", {{".b", "y:2"}}},
     {"EmptyBlock", "circle{}", {}},
     {"EmptyBlockClearsPending", ".a, .b{ } .c{z:1}", {{".c", "z:1"}}},
-    {"CommentsAndCdata", " <![CDATA[ /* x */ .a /* y */ , /**/ .b {fill:red} ", {{".a", "fill:red"}, {".b", "fill:red"}}},
-    {"AtRuleStops", ".a{x:1} @media print { .b{y:2} }", {{".a", "x:1"}}},
-    {"UniversalStops", "* { fill: red }", {}},
-    {"AttributeSelectorStops", "[x] { fill: red }", {}},
+    {"CommentsAndCdata", " <![CDATA[ /* x */ .a /* y */ , /**/ .b {fill:red} ]]> ", {{".a", "fill:red"}, {".b", "fill:red"}}},
+    {"MediaBlockSkippedWithNestedRules", ".a{x:1} @media print { .b{y:2} } .c{z:3}", {{".a", "x:1"}, {".c", "z:3"}}},
+    {"ImportStatementSkipped", "@import url(\"a{.css\"); .a{x:1}", {{".a", "x:1"}}},
+    {"UniversalSkipped", "* { fill: red } .a{x:1}", {{".a", "x:1"}}},
+    {"AttributeSelectorSkipped", "[x] { fill: red } .a{x:1}", {{".a", "x:1"}}},
+    {"PseudoClassAloneSkipped", ":hover { fill: red } .a{x:1}", {{".a", "x:1"}}},
     {"PseudoClassIsPartOfName", "a:hover{fill:red}", {{"a:hover", "fill:red"}}},
     {"UnterminatedBlock", ".a{x:1} .b{y:2", {{".a", "x:1"}}},
     {"UnterminatedComment", ".a{x:1} /* .b{y:2}", {{".a", "x:1"}}},
-    {"DanglingComma", ".a, {x:1}", {}},
-    {"NestedBracesNotRecognised", ".a{x:{1}} .b{y:2}", {{".a", "x:{1"}}},
+    {"DanglingCommaSkipsTheList", ".a, {x:1} .b{y:2}", {{".b", "y:2"}}},
+    {"NestedBracesNotRecognised", ".a{x:{1}} .b{y:2}", {{".a", "x:{1"}, {".b", "y:2"}}},
+    {"UnterminatedSkippedRule", ".a{x:1} svg rect { .b{y:2}", {{".a", "x:1"}}},
     {"NameBytes", ".a-b_c:d9 {x:1}", {{".a-b_c:d9", "x:1"}}},
     {"Empty", "", {}},
 };

@@ -48,8 +48,9 @@ private:
 
 // Reads the text of a style element into `table` (which is cleared first).
 // Accepts rules whose selectors are element names, ".class" or "#id", grouped
-// with commas, each followed by a "{...}" block; stops at the first other
-// construct and keeps the rules read before it. A leading "<![CDATA[" is skipped.
+// with commas, each followed by a "{...}" block. A rule with any other selector
+// (or a selector list with one) is skipped alone, up to its matching "}" or, for
+// a statement such as @import, its ";". A leading "<![CDATA[" is skipped.
 void ReadStyleSheet(std::string_view text, TClassStylesList& table);
 // Reads a style sheet as ReadStyleSheet does, adding its rules to those already
 // in `table`: a selector found there gets the new declarations appended after

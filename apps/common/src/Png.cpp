@@ -1,7 +1,5 @@
 #include "apps/Png.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -12,10 +10,6 @@
 
 namespace apps {
 namespace {
-
-constexpr int kDeflateLevel = 7;
-constexpr std::size_t kIdatChunkSize = 65535;
-constexpr std::uint8_t kFilterSub = 1;
 
 // kUnpremultiply[a * 256 + c] = Round(c * 255 / a) with halves to even, capped at
 // 255; row a = 0 is all 0. Exact integer arithmetic: c * 255 = q * a + r.
@@ -36,63 +30,6 @@ const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
   return table;
 }
 
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 24));
-  out.push_back(static_cast<std::uint8_t>(v >> 16));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
-// Appends one chunk: length, type, data, CRC over type and data.
-void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
-              std::size_t size) {
-  PutU32(out, static_cast<std::uint32_t>(size));
-  const std::size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  if (size > 0) out.insert(out.end(), data, data + size);
-  const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(size + 4));
-  PutU32(out, static_cast<std::uint32_t>(crc));
-}
-
-// Deflate stream over the filtered rows; frees zlib's state on every path.
-class TDeflater {
-public:
-  // `inputSize` is the number of bytes that will be fed in. Small inputs get a
-  // window no larger than themselves (nothing farther back can match anyway)
-  // and a hash table of the window's size, as the defaults pair them; this spares
-  // a 16 x 16 icon clearing and allocating 300 KB of compressor state.
-  explicit TDeflater(std::size_t inputSize) {
-    int windowBits = 9;
-    while (windowBits < 15 && (std::size_t{1} << windowBits) < inputSize + 262) ++windowBits;
-    const int memLevel = windowBits - 7;
-    // Filtered image data compresses best with the strategy made for it.
-    if (deflateInit2(&fStream, kDeflateLevel, Z_DEFLATED, windowBits, memLevel, Z_FILTERED) != Z_OK) {
-      throw std::runtime_error("PNG error: the compressor cannot start.");
-    }
-  }
-  ~TDeflater() { deflateEnd(&fStream); }
-  TDeflater(const TDeflater&) = delete;
-  TDeflater& operator=(const TDeflater&) = delete;
-
-  void Add(const std::uint8_t* data, std::size_t size, bool last, std::vector<std::uint8_t>& out) {
-    fStream.next_in = const_cast<Bytef*>(data);
-    fStream.avail_in = static_cast<uInt>(size);
-    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
-    int result = Z_OK;
-    do {
-      std::uint8_t buffer[16384];
-      fStream.next_out = buffer;
-      fStream.avail_out = sizeof buffer;
-      result = deflate(&fStream, flush);
-      if (result == Z_STREAM_ERROR) throw std::runtime_error("PNG error: compression failed.");
-      out.insert(out.end(), buffer, buffer + (sizeof buffer - fStream.avail_out));
-    } while (fStream.avail_out == 0 || (last && result != Z_STREAM_END));
-  }
-
-private:
-  z_stream fStream{};
-};
-
 // Un-premultiplies `count` target pixels into RGBA bytes.
 void UnpremultiplyRow(const std::uint32_t* pixels, std::size_t count, std::uint8_t* out) noexcept {
   const auto& table = UnpremultiplyTable();
@@ -105,48 +42,6 @@ void UnpremultiplyRow(const std::uint32_t* pixels, std::size_t count, std::uint8
     out[2] = row[pixel & 0xFF];
     out[3] = static_cast<std::uint8_t>(a);
   }
-}
-
-// The PNG file of a width x height RGBA image whose rows `fillRow(y, out)`
-// writes, one at a time, so that no second copy of the image is needed.
-template <typename TFillRow>
-std::vector<std::uint8_t> EncodeRows(int width, int height, TFillRow fillRow) {
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> compressed;
-  compressed.reserve(stride * height / 4 + 1024);
-  {
-    TDeflater deflater((stride + 1) * static_cast<std::size_t>(height));
-    std::vector<std::uint8_t> raw(stride);
-    std::vector<std::uint8_t> filtered(stride + 1);
-    filtered[0] = kFilterSub;
-    for (int y = 0; y < height; ++y) {
-      fillRow(y, raw.data());
-      // Sub: each byte minus the byte of the pixel to its left (0 left of the row).
-      for (std::size_t i = 0; i < 4; ++i) filtered[1 + i] = raw[i];
-      for (std::size_t i = 4; i < stride; ++i) {
-        filtered[1 + i] = static_cast<std::uint8_t>(raw[i] - raw[i - 4]);
-      }
-      deflater.Add(filtered.data(), filtered.size(), y + 1 == height, compressed);
-    }
-  }
-
-  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
-  png.reserve(compressed.size() + compressed.size() / kIdatChunkSize * 12 + 64);
-  std::vector<std::uint8_t> header;
-  PutU32(header, static_cast<std::uint32_t>(width));
-  PutU32(header, static_cast<std::uint32_t>(height));
-  header.push_back(8);  // bit depth
-  header.push_back(6);  // colour type: RGB with alpha
-  header.push_back(0);  // compression method
-  header.push_back(0);  // filter method
-  header.push_back(0);  // no interlace
-  PutChunk(png, "IHDR", header.data(), header.size());
-  for (std::size_t at = 0; at < compressed.size(); at += kIdatChunkSize) {
-    PutChunk(png, "IDAT", compressed.data() + at, std::min(kIdatChunkSize, compressed.size() - at));
-  }
-  PutChunk(png, "IEND", nullptr, 0);
-  return png;
 }
 
 }  // namespace
@@ -166,20 +61,9 @@ TPngImage BitmapToPng(const PaintTarget& target) {
   return image;
 }
 
-std::vector<std::uint8_t> EncodePng(const TPngImage& image) {
-  if (image.Width <= 0 || image.Height <= 0 ||
-      image.Rgba.size() != static_cast<std::size_t>(image.Width) * image.Height * 4) {
-    throw std::runtime_error("PNG error: the image has no pixels.");
-  }
-  const std::size_t stride = static_cast<std::size_t>(image.Width) * 4;
-  return EncodeRows(image.Width, image.Height, [&](int y, std::uint8_t* out) {
-    std::memcpy(out, image.Rgba.data() + y * stride, stride);
-  });
-}
-
 std::vector<std::uint8_t> EncodePng(const PaintTarget& target) {
   if (target.IsEmpty()) return EncodePng(BitmapToPng(target));
-  return EncodeRows(target.Width(), target.Height(), [&](int y, std::uint8_t* out) {
+  return engine::raster::EncodePngRows(target.Width(), target.Height(), [&](int y, std::uint8_t* out) {
     const auto row = target.Row(y);
     UnpremultiplyRow(row.data(), row.size(), out);
   });

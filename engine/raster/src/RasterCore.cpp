@@ -12,6 +12,7 @@ void InitRasterCore() {
   RegisterResamplers();
   RegisterBmpFormat();
   RegisterJpegFormat();
+  RegisterPngFormat();
 }
 
 }  // namespace engine::raster

@@ -24,5 +24,6 @@ void ResampleInto(const TRaster32& img, TRaster32& target, int newWidth, int new
 void RegisterResamplers();
 void RegisterBmpFormat();
 void RegisterJpegFormat();
+void RegisterPngFormat();
 
 }  // namespace engine::raster

@@ -308,7 +308,7 @@ TEST_F(BmpFileTest, SaveToFileNamesAndLoadFromFile) {
   EXPECT_TRUE(fs::exists(fDir / "a.bmp"));
   EXPECT_TRUE(img.SaveToFile((fDir / "B.BMP").string()));
   EXPECT_FALSE(img.SaveToFile(".bmp"));
-  EXPECT_FALSE(img.SaveToFile("a.png"));
+  EXPECT_FALSE(img.SaveToFile("a.gif"));
   EXPECT_FALSE(img.SaveToFile("missing/a.bmp"));
   EXPECT_FALSE(TRaster32().SaveToFile("empty.bmp"));
   EXPECT_FALSE(fs::exists(fDir / "empty.bmp"));
@@ -336,7 +336,7 @@ TEST_F(BmpFormatTest, RegistryIgnoresBadExtensionsAndReplacesClasses) {
   EXPECT_EQ(TRaster32::GetImageFormatClass("bmp"), bmp);
 
   std::ostringstream out;
-  EXPECT_FALSE(TRaster32(1, 1).SaveToStream(out, "png"));
+  EXPECT_FALSE(TRaster32(1, 1).SaveToStream(out, "gif"));
   std::istringstream notBmp(std::string(64, 'x'));
   EXPECT_EQ(TRaster32::GetImageFormatClass(notBmp), nullptr);
 }

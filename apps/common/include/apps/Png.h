@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <engine/raster/Png.h>
+
 namespace apps {
 
 class PaintTarget;
 
 // An 8-bit RGBA image with straight alpha, rows top first, 4 bytes per pixel.
-struct TPngImage {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint8_t> Rgba;
-};
+using engine::raster::TPngImage;
 
 // The image written for a target: un-premultiplied with round-half-to-even
 // (c * 255 / a, capped at 255; alpha 0 gives black). An empty target gives a
@@ -24,7 +22,7 @@ TPngImage BitmapToPng(const PaintTarget& target);
 // The PNG file of `image`: IHDR (8-bit RGBA, no interlace), the deflated data
 // (level 7, every row with filter type 1, Sub) in IDAT chunks of 65535 bytes with
 // a shorter last one, then IEND; no other chunk.
-std::vector<std::uint8_t> EncodePng(const TPngImage& image);
+using engine::raster::EncodePng;
 // The same file as EncodePng(BitmapToPng(target)), without the intermediate image.
 std::vector<std::uint8_t> EncodePng(const PaintTarget& target);
 

@@ -2,7 +2,7 @@
 
 // Image file formats. TRaster32 loads and saves through a process-wide
 // registry of format classes keyed by file extension; a format object is made
-// for one load or save and freed afterwards. BMP and JPEG are registered.
+// for one load or save and freed afterwards. BMP, JPEG and PNG are registered.
 
 #include <iosfwd>
 #include <cstdint>

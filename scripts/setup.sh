@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
   fontconfig libfontconfig-dev fonts-liberation2 fonts-dejavu-core
+  icoutils imagemagick
 )
 
 missing=()

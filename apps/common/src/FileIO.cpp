@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -77,37 +78,57 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> data) {
-  std::string temporary;
-  int fd = -1;
-  for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = TemporaryNameFor(path, attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) Fail("Cannot create file", path, errno);
+  TAtomicFile file(path);
+  if (!file.Write(data)) Fail("Cannot write file", path, file.LastError());
+  file.Commit();
+}
+
+TAtomicFile::TAtomicFile(std::string path) : fPath(std::move(path)) {
+  for (unsigned attempt = 0; attempt < 100 && fFd < 0; ++attempt) {
+    fTemporary = TemporaryNameFor(fPath, attempt);
+    fFd = ::open(fTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fFd < 0 && errno != EEXIST) Fail("Cannot create file", fPath, errno);
   }
-  if (fd < 0) Fail("Cannot create file", path, EEXIST);
-  TFileHandle file(fd);
-  auto discard = [&](int error) {
-    file.Close();
-    ::unlink(temporary.c_str());
-    Fail("Cannot write file", path, error);
-  };
+  if (fFd < 0) Fail("Cannot create file", fPath, EEXIST);
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (fFd >= 0) {
+    ::close(fFd);
+    ::unlink(fTemporary.c_str());
+  }
+}
+
+bool TAtomicFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) noexcept {
+  if (fFd < 0) return false;
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t count = ::write(file.Get(), data.data() + done, data.size() - done);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      discard(errno);
+    const ssize_t count = ::pwrite(fFd, data.data() + done, data.size() - done,
+                                   static_cast<off_t>(offset + done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      fError = count < 0 ? errno : EIO;
+      return false;
     }
     done += static_cast<std::size_t>(count);
   }
+  fSize = std::max<std::uint64_t>(fSize, offset + data.size());
+  return true;
+}
+
+bool TAtomicFile::Write(std::span<const std::uint8_t> data) noexcept { return WriteAt(fSize, data); }
+
+void TAtomicFile::Commit() {
+  TFileHandle file(fFd);
+  fFd = -1;
   if (const int error = file.Close(); error != 0) {
-    ::unlink(temporary.c_str());
-    Fail("Cannot write file", path, error);
+    ::unlink(fTemporary.c_str());
+    Fail("Cannot write file", fPath, error);
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (::rename(fTemporary.c_str(), fPath.c_str()) != 0) {
     const int error = errno;
-    ::unlink(temporary.c_str());
-    Fail("Cannot create file", path, error);
+    ::unlink(fTemporary.c_str());
+    Fail("Cannot create file", fPath, error);
   }
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The command-line conventions of the headless programs: options before or
+// between the other arguments, "--name value" or "--name=value" for options
+// with a value, "--help" (also "-h") and "--version", and "--" ending the
+// options so that a file name beginning with "-" can follow. A lone "-" is an
+// ordinary argument.
+namespace apps {
+
+struct TCliArgs {
+  // Options with a value, in the order given (a repeated option appears again).
+  std::vector<std::pair<std::string, std::string>> Options;
+  std::vector<std::string> Positional;
+  bool Help = false;
+  bool Version = false;
+};
+
+// Given args and the index of an option, consumes it (advancing the index past
+// its value) and returns true, setting the error text when it is malformed;
+// returns false for an option it does not know.
+using TCliOptionTaker =
+    std::function<bool(const std::vector<std::string>& args, std::size_t& i, std::string& error)>;
+
+// Splits `args` (without the program name). `valueOptions` are the names
+// (with "--") that take a value; `take`, when given, is asked first about each
+// option. Unknown options and missing values give nullopt with `error` set.
+std::optional<TCliArgs> ScanCliArguments(const std::vector<std::string>& args,
+                                         const std::vector<std::string_view>& valueOptions,
+                                         std::string& error, const TCliOptionTaker& take = {});
+
+}  // namespace apps

@@ -1,0 +1,14 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <engine/svg/EngineStartup.h>
+
+#include "quendle/Cli.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  engine::svg::InitEngine();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return quendle::RunCli(args, std::cout, std::cerr);
+}

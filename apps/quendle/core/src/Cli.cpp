@@ -1,0 +1,128 @@
+#include "quendle/Cli.h"
+
+#include <charconv>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "apps/CliArgs.h"
+#include "apps/FileList.h"
+#include "apps/Paths.h"
+#include "apps/Translate.h"
+
+#ifndef QUENDLE_VERSION
+#define QUENDLE_VERSION "0.0.0"
+#endif
+
+namespace quendle {
+using namespace apps;  // the shared program helpers
+namespace {
+
+constexpr const char* kProgram = "quendle-cli";
+
+// The size mask of a comma-separated list of icon sizes; nullopt for an empty
+// list or any other value.
+std::optional<unsigned> ParseSizes(std::string_view text) {
+  unsigned mask = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    int size = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), size);
+    if (item.empty() || ec != std::errc() || end != item.data() + item.size() || SizeBit(size) == 0) {
+      return std::nullopt;
+    }
+    mask |= SizeBit(size);
+    if (comma == std::string_view::npos) return mask;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+std::string CliUsage() {
+  return "Usage: quendle-cli [--sizes LIST] [--dest TEXT] [--lang CODE] SOURCE_DIR [NAME...]\n"
+         "Converts SVG files of SOURCE_DIR into icon files and prints the conversion log.\n"
+         "\n"
+         "  --sizes LIST  icon sizes, comma-separated, from 32, 48, 64, 128 and 256, in any\n"
+         "                order (default 32,48,64,128); the icon holds them smallest first\n"
+         "  --dest TEXT   destination directory, relative to SOURCE_DIR unless it starts\n"
+         "                with / (default ico); created when missing\n"
+         "  --lang CODE   interface language of the log (a two-letter code such as de)\n"
+         "  --help        show this text\n"
+         "  --version     show the version\n"
+         "  --            end of the options: what follows are names, even with a leading -\n"
+         "\n"
+         "NAMEs are file names in SOURCE_DIR, converted in the given order; without\n"
+         "NAMEs every *.svg file of SOURCE_DIR (letter case ignored) is converted,\n"
+         "sorted by name.\n"
+         "Exit status: 0 every file converted, 1 a file failed or none was selected,\n"
+         "2 a usage error.\n";
+}
+
+std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& args, std::string& error) {
+  const std::optional<TCliArgs> scanned = ScanCliArguments(args, {"--sizes", "--dest", "--lang"}, error);
+  if (!scanned) return std::nullopt;
+  TCliOptions options;
+  options.Help = scanned->Help;
+  options.Version = scanned->Version;
+  for (const auto& [name, value] : scanned->Options) {
+    if (name == "--sizes") {
+      const std::optional<unsigned> mask = ParseSizes(value);
+      if (!mask) {
+        error = "--sizes takes sizes from 32, 48, 64, 128 and 256 separated by commas, not " + value;
+        return std::nullopt;
+      }
+      options.Convert.SizeMask = *mask;
+    } else if (name == "--dest") {
+      options.Convert.DestText = value;
+    } else {
+      if (value.empty()) {
+        error = "--lang needs a language code";
+        return std::nullopt;
+      }
+      options.Lang = value;
+    }
+  }
+  if (options.Help || options.Version) return options;
+  if (scanned->Positional.empty()) {
+    error = "SOURCE_DIR is missing";
+    return std::nullopt;
+  }
+  options.Convert.SourceDir = scanned->Positional.front();
+  options.Names.assign(scanned->Positional.begin() + 1, scanned->Positional.end());
+  return options;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const std::optional<TCliOptions> options = ParseCliArguments(args, error);
+  if (!options) {
+    err << kProgram << ": " << error << "\n\n" << CliUsage();
+    return 2;
+  }
+  if (options->Help) {
+    out << CliUsage();
+    return 0;
+  }
+  if (options->Version) {
+    out << kProgram << " " << QUENDLE_VERSION << "\n";
+    return 0;
+  }
+  if (!options->Lang.empty()) SetLanguage(options->Lang);
+
+  std::vector<std::string> names = options->Names;
+  if (names.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::path(options->Convert.SourceDir), ec)) {
+      err << kProgram << ": " << options->Convert.SourceDir << " is not a readable directory\n";
+    }
+    names = ListMatchingFiles(options->Convert.SourceDir, "*.svg");
+    if (names.empty()) err << kProgram << ": no SVG file selected\n";
+  }
+  TConvertCommand command(options->Convert);
+  command.Run(names, [&out](const std::string& line) { out << line << '\n' << std::flush; });
+  return command.AllSucceeded() ? 0 : 1;
+}
+
+}  // namespace quendle

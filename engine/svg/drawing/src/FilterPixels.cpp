@@ -1,0 +1,300 @@
+#include <engine/svg/FilterPixels.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine::svg {
+
+using engine::raster::AlphaOf;
+using engine::raster::BlueOf;
+using engine::raster::Color32;
+using engine::raster::GreenOf;
+using engine::raster::RedOf;
+
+namespace {
+
+bool SameSize(const TRaster32& a, const TRaster32& b) noexcept {
+  return a.Width() == b.Width() && a.Height() == b.Height();
+}
+
+TRect Intersect(const TRect& a, const TRect& b) noexcept {
+  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+}
+
+std::uint8_t ClampByte(double v) noexcept { return std::uint8_t(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
+
+// Round(n / d) with halves to even, for d > 0.
+std::uint32_t RoundDiv(std::uint32_t n, std::uint32_t d) noexcept {
+  std::uint32_t q = n / d;
+  const std::uint32_t twice = 2 * (n - q * d);
+  if (twice > d || (twice == d && (q & 1))) ++q;
+  return q;
+}
+
+// Running sums of a box window: alpha and alpha-weighted colour.
+struct TBoxSums {
+  std::uint32_t a = 0, r = 0, g = 0, b = 0;
+
+  void Add(TColor32 c, std::uint32_t times = 1) noexcept {
+    const std::uint32_t ca = AlphaOf(c);
+    if (ca == 0) return;
+    a += ca * times;
+    r += ca * RedOf(c) * times;
+    g += ca * GreenOf(c) * times;
+    b += ca * BlueOf(c) * times;
+  }
+  void Sub(TColor32 c) noexcept {
+    const std::uint32_t ca = AlphaOf(c);
+    if (ca == 0) return;
+    a -= ca;
+    r -= ca * RedOf(c);
+    g -= ca * GreenOf(c);
+    b -= ca * BlueOf(c);
+  }
+  TColor32 Pixel(std::uint32_t count) const noexcept {
+    if (a == 0) return 0;
+    const auto ch = [this](std::uint32_t s) { return std::uint8_t(std::min<std::uint32_t>(RoundDiv(s, a), 255)); };
+    return Color32(std::uint8_t(std::min<std::uint32_t>((a + count / 2) / count, 255)), ch(r), ch(g), ch(b));
+  }
+};
+
+// Window sums for position 0 of a line of n pixels (read through at(i)) and
+// radius r: positions before the line repeat its first pixel, after it its last.
+template <class TAt>
+TBoxSums FirstWindow(TAt at, int n, int r) {
+  TBoxSums s;
+  s.Add(at(0), std::uint32_t(r) + 1);
+  const int inside = std::min(r, n - 1);
+  for (int i = 1; i <= inside; ++i) s.Add(at(i));
+  if (r > n - 1) s.Add(at(n - 1), std::uint32_t(r - (n - 1)));
+  return s;
+}
+
+// Box blur of every row of a w x h buffer, src -> dst.
+void BlurRows(const TColor32* src, TColor32* dst, int w, int h, int r) {
+  const std::uint32_t count = 2 * std::uint32_t(r) + 1;
+  for (int y = 0; y < h; ++y) {
+    const TColor32* line = src + std::ptrdiff_t(y) * w;
+    TColor32* out = dst + std::ptrdiff_t(y) * w;
+    TBoxSums s = FirstWindow([line](int i) { return line[i]; }, w, r);
+    for (int x = 0; x < w; ++x) {
+      out[x] = s.Pixel(count);
+      s.Add(line[std::min(x + r + 1, w - 1)]);
+      s.Sub(line[std::max(x - r, 0)]);
+    }
+  }
+}
+
+// Box blur of every column, src -> dst, a row at a time: one window per
+// column, so memory is read in row order.
+void BlurColumns(const TColor32* src, TColor32* dst, int w, int h, int r) {
+  const std::uint32_t count = 2 * std::uint32_t(r) + 1;
+  std::vector<TBoxSums> sums(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x)
+    sums[std::size_t(x)] = FirstWindow([&](int i) { return src[std::ptrdiff_t(i) * w + x]; }, h, r);
+  for (int y = 0; y < h; ++y) {
+    TColor32* out = dst + std::ptrdiff_t(y) * w;
+    const TColor32* in = src + std::ptrdiff_t(std::min(y + r + 1, h - 1)) * w;
+    const TColor32* gone = src + std::ptrdiff_t(std::max(y - r, 0)) * w;
+    for (int x = 0; x < w; ++x) {
+      TBoxSums& s = sums[std::size_t(x)];
+      out[x] = s.Pixel(count);
+      s.Add(in[x]);
+      s.Sub(gone[x]);
+    }
+  }
+}
+
+// Porter-Duff and arithmetic compositing of one premultiplied channel set.
+struct TPremul {
+  double a, r, g, b;  // 0..1
+};
+
+TPremul ToPremul(TColor32 c) noexcept {
+  const double a = AlphaOf(c) / 255.0;
+  return {a, RedOf(c) / 255.0 * a, GreenOf(c) / 255.0 * a, BlueOf(c) / 255.0 * a};
+}
+
+TColor32 FromPremul(TPremul p) noexcept {
+  const double a = std::clamp(p.a, 0.0, 1.0);
+  const std::uint8_t alpha = ClampByte(a * 255);
+  if (alpha == 0) return 0;
+  const auto ch = [a](double v) { return ClampByte(std::clamp(v, 0.0, a) / a * 255); };
+  return Color32(alpha, ch(p.r), ch(p.g), ch(p.b));
+}
+
+}  // namespace
+
+std::vector<int> BoxBlurRadii(double stdDev, int passes) {
+  // Box widths wl (odd) and wl + 2 whose variances add up closest to stdDev^2;
+  // the first m passes take the narrower one.
+  const double n = passes;
+  const double var12 = 12 * stdDev * stdDev;
+  int wl = int(std::floor(std::sqrt(var12 / n + 1)));
+  if (wl % 2 == 0) --wl;
+  const double m = std::nearbyint((n * wl * wl + 4 * n * wl + 3 * n - var12) / (4 * (wl + 1)));
+  std::vector<int> radii(std::size_t(std::max(passes, 0)));
+  for (int i = 0; i < passes; ++i) radii[std::size_t(i)] = (wl - 1) / 2 + (i < m ? 0 : 1);
+  return radii;
+}
+
+void BoxGaussianBlur(TRaster32& img, TRect rect, double stdDev, int repeats) {
+  rect = Intersect(rect, img.Bounds());
+  const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+  if (w < 2 || h < 2 || !(stdDev > 0)) return;
+  std::vector<TColor32> a(std::size_t(w) * std::size_t(h)), b(a.size());
+  for (int y = 0; y < h; ++y)
+    std::memcpy(a.data() + std::ptrdiff_t(y) * w, img.PixelRow(rect.Top + y) + rect.Left, std::size_t(w) * sizeof(TColor32));
+  for (int r : BoxBlurRadii(stdDev, repeats + 1)) {
+    // A window wider than the largest image adds nothing but repeated edges.
+    r = std::clamp(r, 0, engine::raster::kMaxImageSide);
+    if (r == 0) continue;
+    BlurRows(a.data(), b.data(), w, h, r);
+    BlurColumns(b.data(), a.data(), w, h, r);
+  }
+  img.BeginUpdate();
+  for (int y = 0; y < h; ++y)
+    std::memcpy(img.PixelRow(rect.Top + y) + rect.Left, a.data() + std::ptrdiff_t(y) * w, std::size_t(w) * sizeof(TColor32));
+  img.EndUpdate();
+}
+
+void ColorMatrix(const TRaster32& src, TRaster32& dst, std::span<const double> values) {
+  if (values.size() < 20 || !SameSize(src, dst)) return;
+  const std::span<const TColor32> in = src.Pixels();
+  const std::span<TColor32> out = dst.Pixels();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const TColor32 c = in[i];
+    const double ch[4] = {double(RedOf(c)), double(GreenOf(c)), double(BlueOf(c)), double(AlphaOf(c))};
+    std::uint8_t res[4];
+    for (int row = 0; row < 4; ++row) {
+      const double* m = values.data() + row * 5;
+      res[row] = ClampByte(m[0] * ch[0] + m[1] * ch[1] + m[2] * ch[2] + m[3] * ch[3] + m[4] * 255);
+    }
+    out[i] = Color32(res[3], res[0], res[1], res[2]);
+  }
+  dst.NotifyChanged();
+}
+
+std::optional<TTransferTable> BuildTransferTable(TFuncType type, std::span<const double> v, double slope,
+                                                 double intercept) {
+  TTransferTable t{};
+  const auto byte = [](double x) { return ClampByte(x * 255); };
+  switch (type) {
+    case TFuncType::ftTable: {
+      const int n = int(v.size());
+      if (n < 2) return std::nullopt;
+      const int step = 256 / (n - 1);
+      for (int i = 0; i < n - 1; ++i)
+        for (int j = 0; j <= step && step * i + j < 256; ++j)
+          t[std::size_t(step * i + j)] = byte(v[std::size_t(i)] + j * (v[std::size_t(i) + 1] - v[std::size_t(i)]) / step);
+      for (int e = step * (n - 1) + 1; e < 256; ++e) t[std::size_t(e)] = byte(v[std::size_t(n) - 1]);
+      return t;
+    }
+    case TFuncType::ftDiscrete: {
+      const int n = int(v.size());
+      if (n < 1) return std::nullopt;
+      const int step = 256 / n;
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= step && step * i + j < 256; ++j) t[std::size_t(step * i + j)] = byte(v[std::size_t(i)]);
+      for (int e = step * n; e < 256; ++e) t[std::size_t(e)] = byte(v[std::size_t(n) - 1]);
+      return t;
+    }
+    case TFuncType::ftLinear:
+      for (int i = 0; i < 256; ++i) t[std::size_t(i)] = ClampByte(i * slope + intercept * 255);
+      return t;
+    case TFuncType::ftIdentity:
+    case TFuncType::ftGamma:
+      break;
+  }
+  return std::nullopt;
+}
+
+void ComponentTransfer(const TRaster32& src, TRaster32& dst, const std::array<std::optional<TTransferTable>, 4>& rgba) {
+  if (!SameSize(src, dst)) return;
+  const std::span<const TColor32> in = src.Pixels();
+  const std::span<TColor32> out = dst.Pixels();
+  const auto look = [&rgba](int k, std::uint8_t v) { return rgba[std::size_t(k)] ? (*rgba[std::size_t(k)])[v] : v; };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const TColor32 c = in[i];
+    out[i] = Color32(look(3, AlphaOf(c)), look(0, RedOf(c)), look(1, GreenOf(c)), look(2, BlueOf(c)));
+  }
+  dst.NotifyChanged();
+}
+
+void Composite(const TRaster32& in1, const TRaster32& in2, TRaster32& dst, TCompositeOp op,
+               const std::array<double, 4>& k) {
+  if (!SameSize(in1, dst) || !SameSize(in2, dst)) return;
+  const auto given = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  const double k1 = given(k[0]), k2 = given(k[1]), k3 = given(k[2]), k4 = given(k[3]);
+  const std::span<const TColor32> s1 = in1.Pixels(), s2 = in2.Pixels();
+  const std::span<TColor32> out = dst.Pixels();
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const TPremul a = ToPremul(s1[i]), b = ToPremul(s2[i]);
+    double fa = 0, fb = 0;  // Porter-Duff factors of in1 and in2
+    switch (op) {
+      case TCompositeOp::coOver: fa = 1; fb = 1 - a.a; break;
+      case TCompositeOp::coIn: fa = b.a; break;
+      case TCompositeOp::coOut: fa = 1 - b.a; break;
+      case TCompositeOp::coAtop: fa = b.a; fb = 1 - a.a; break;
+      case TCompositeOp::coXOR: fa = 1 - b.a; fb = 1 - a.a; break;
+      case TCompositeOp::coArithmetic: {
+        const auto f = [&](double x, double y) { return std::clamp(k1 * x * y + k2 * x + k3 * y + k4, 0.0, 1.0); };
+        out[i] = FromPremul({f(a.a, b.a), f(a.r, b.r), f(a.g, b.g), f(a.b, b.b)});
+        continue;
+      }
+    }
+    out[i] = FromPremul({a.a * fa + b.a * fb, a.r * fa + b.r * fb, a.g * fa + b.g * fb, a.b * fa + b.b * fb});
+  }
+  dst.NotifyChanged();
+}
+
+void BlendOnto(const TRaster32& src, TRaster32& dst) {
+  if (!SameSize(src, dst) || src.IsEmpty()) return;
+  dst.CopyBlend(src, src.Bounds(), dst.Bounds(), engine::raster::BlendOverLine);
+}
+
+void Flood(TRaster32& dst, TRect rec, TColor32 color) {
+  dst.FillRect(rec, color);
+}
+
+void OffsetImage(const TRaster32& src, TRaster32& dst, int dx, int dy) {
+  if (!SameSize(src, dst)) return;
+  const int w = src.Width(), h = src.Height();
+  std::vector<TColor32> moved(std::size_t(w) * std::size_t(h), 0);
+  // Offsets are clamped so that the arithmetic below cannot overflow.
+  dx = std::clamp(dx, -w, w);
+  dy = std::clamp(dy, -h, h);
+  const int x0 = std::max(0, dx), x1 = std::min(w, w + dx);
+  for (int y = std::max(0, dy); y < std::min(h, h + dy) && x1 > x0; ++y)
+    std::memcpy(moved.data() + std::ptrdiff_t(y) * w + x0, src.PixelRow(y - dy) + (x0 - dx),
+                std::size_t(x1 - x0) * sizeof(TColor32));
+  dst.AssignPixelArray(std::move(moved), w, h);
+}
+
+void ShadowColor(const TRaster32& src, TRaster32& dst, TColor32 color) {
+  if (!SameSize(src, dst)) return;
+  const std::uint8_t opacity = AlphaOf(color);
+  const TColor32 rgb = color & 0x00FFFFFFu;
+  const std::span<const TColor32> in = src.Pixels();
+  const std::span<TColor32> out = dst.Pixels();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const std::uint8_t a = engine::raster::MulBytes(AlphaOf(in[i]), opacity);
+    out[i] = a == 0 ? 0 : rgb | (TColor32{a} << 24);
+  }
+  dst.NotifyChanged();
+}
+
+void CopyImage(const TRaster32& src, TRaster32& dst, bool alphaOnly) {
+  if (!SameSize(src, dst)) return;
+  const std::span<const TColor32> in = src.Pixels();
+  const std::span<TColor32> out = dst.Pixels();
+  if (alphaOnly) {
+    for (std::size_t i = 0; i < in.size(); ++i) out[i] = in[i] & 0xFF000000u;
+  } else if (&src != &dst) {
+    std::copy(in.begin(), in.end(), out.begin());
+  }
+  dst.NotifyChanged();
+}
+
+}  // namespace engine::svg

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include <engine/raster/ImageFormat.h>
+#include <engine/svg/ImageLoading.h>
+
+namespace engine::svg {
+namespace {
+
+using engine::raster::TRaster32;
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t v = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) v |= std::uint8_t(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+std::string Picture(const std::string& name) {
+  std::ifstream in(std::filesystem::path(PICTURE_CORPUS_DIR) / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Bmp(int w, int h, engine::raster::TColor32 c) {
+  TRaster32 img(w, h);
+  img.Clear(c);
+  std::ostringstream out;
+  img.SaveToStream(out, "bmp");
+  return out.str();
+}
+
+class ImageLoadingTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { engine::raster::InitRasterCore(); }
+  std::int64_t budget = kDocumentPicturePixels;
+};
+
+TEST_F(ImageLoadingTest, DeclaredTypeGatesAndContentDecides) {
+  const std::string bmp = Base64(Bmp(3, 2, 0xFF00FF00));
+  const std::string jpeg = Base64(Picture("jpeg_baseline.jpg"));
+  struct TCase {
+    std::string href;
+    int width;  // 0: refused
+  };
+  const TCase cases[] = {
+      {"data:image/png;base64," + bmp, 3},  // BMP bytes declared as PNG
+      {"data:image/jpeg;base64," + jpeg, 16},
+      {"DATA:IMAGE/JPG;BASE64," + jpeg, 16},
+      {" data:image/jpeg;base64,\n  " + jpeg.substr(0, 20) + "\r\n\t " + jpeg.substr(20), 16},
+      {"data:image/gif;base64," + bmp, 0},
+      {"data:image/bmp;base64," + bmp, 0},
+      {"data:image/png," + bmp, 0},
+      {"data:image/png;base64," + bmp.substr(1), 0},  // length no longer a multiple of 4
+      {"data:image/png;base64,@@@@", 0},
+      {"data:image/png;base64,", 0},
+      {"data:image/png;base64," + Base64("not a picture at all"), 0},
+      {"picture.png", 0},
+      {"file:///etc/passwd", 0},
+      {"", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.href.substr(0, 40));
+    const auto img = LoadImageFromHref(c.href, budget);
+    if (c.width == 0) {
+      EXPECT_EQ(img, nullptr);
+    } else {
+      ASSERT_NE(img, nullptr);
+      EXPECT_EQ(img->Width(), c.width);
+    }
+  }
+}
+
+TEST_F(ImageLoadingTest, CutShortPicturesAndPicturesOverTheBudgetAreRefused) {
+  const std::string jpeg = Picture("jpeg_progressive.jpg");
+  EXPECT_EQ(LoadImageFromHref("data:image/jpeg;base64," + Base64(jpeg.substr(0, jpeg.size() * 2 / 3)), budget),
+            nullptr);
+  EXPECT_EQ(budget, kDocumentPicturePixels);
+
+  // The budget is shared: the second picture no longer fits.
+  budget = 16 * 12 + 5;
+  const std::string href = "data:image/jpeg;base64," + Base64(jpeg);
+  EXPECT_NE(LoadImageFromHref(href, budget), nullptr);
+  EXPECT_EQ(budget, 5);
+  EXPECT_EQ(LoadImageFromHref(href, budget), nullptr);
+  EXPECT_EQ(budget, 5);
+}
+
+TEST_F(ImageLoadingTest, PngPayloadsDecodeWhenTheFormatIsRegistered) {
+  if (!TRaster32::IsRegisteredFormat("PNG")) GTEST_SKIP() << "no PNG format registered";
+  for (const char* name : {"png_rgba.png", "png_palette.png", "png_interlaced.png"}) {
+    SCOPED_TRACE(name);
+    const auto img = LoadImageFromHref(std::string("data:image/png;base64,") + Base64(Picture(name)), budget);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->Width(), 16);
+  }
+  const std::string png = Picture("png_rgb.png");
+  EXPECT_EQ(LoadImageFromHref("data:image/png;base64," + Base64(png.substr(0, png.size() / 2)), budget), nullptr);
+}
+
+}  // namespace
+}  // namespace engine::svg

@@ -24,14 +24,6 @@ TRect Intersect(const TRect& a, const TRect& b) noexcept {
 
 std::uint8_t ClampByte(double v) noexcept { return std::uint8_t(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
 
-// Round(n / d) with halves to even, for d > 0.
-std::uint32_t RoundDiv(std::uint32_t n, std::uint32_t d) noexcept {
-  std::uint32_t q = n / d;
-  const std::uint32_t twice = 2 * (n - q * d);
-  if (twice > d || (twice == d && (q & 1))) ++q;
-  return q;
-}
-
 // Running sums of a box window: alpha and alpha-weighted colour.
 struct TBoxSums {
   std::uint32_t a = 0, r = 0, g = 0, b = 0;
@@ -52,9 +44,12 @@ struct TBoxSums {
     g -= ca * GreenOf(c);
     b -= ca * BlueOf(c);
   }
+  // Alpha: the window's mean; colours: the alpha-weighted means, rounded
+  // (one reciprocal instead of three divisions).
   TColor32 Pixel(std::uint32_t count) const noexcept {
     if (a == 0) return 0;
-    const auto ch = [this](std::uint32_t s) { return std::uint8_t(std::min<std::uint32_t>(RoundDiv(s, a), 255)); };
+    const double inv = 1.0 / a;
+    const auto ch = [inv](std::uint32_t s) { return std::uint8_t(std::min(std::lrint(s * inv), 255L)); };
     return Color32(std::uint8_t(std::min<std::uint32_t>((a + count / 2) / count, 255)), ch(r), ch(g), ch(b));
   }
 };

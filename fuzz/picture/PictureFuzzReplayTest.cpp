@@ -38,11 +38,8 @@ TEST(PictureFuzzReplay, CorpusFilesLoadWithinTheBudget) {
     std::istringstream in(std::string(d.begin(), d.end()));
     TRaster32 img;
     std::int64_t budget = 16 * 12;
-    const bool registered = !IsPng(d) || TRaster32::IsRegisteredFormat("PNG");
-    EXPECT_EQ(LoadFromStreamWithinBudget(img, in, budget), registered);
-    if (registered) {
-      EXPECT_EQ(budget, 0);
-    }
+    EXPECT_TRUE(LoadFromStreamWithinBudget(img, in, budget));
+    EXPECT_EQ(budget, 0);
     FuzzOne(d);
   }
 }

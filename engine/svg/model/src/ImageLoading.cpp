@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <engine/raster/ImageFormat.h>
+#include <engine/svg/ElementNames.h>
+#include <engine/svg/Elements.h>
 #include <engine/svg/Values.h>
 
 namespace engine::svg {
@@ -48,6 +50,26 @@ std::unique_ptr<engine::raster::TRaster32> LoadImageFromHref(std::string_view hr
   auto image = std::make_unique<engine::raster::TRaster32>();
   if (!engine::raster::LoadFromStreamWithinBudget(*image, stream, pixelBudget)) return nullptr;
   return image;
+}
+
+namespace {
+
+void DecodeBelow(TBaseElement& el, std::int64_t& budget) {
+  if (el.NameHashOf() == names::kImage) {
+    auto& img = static_cast<TImageElement&>(el);
+    if (!img.fRefEl.empty()) img.fImage = LoadImageFromHref(img.fRefEl, budget);
+  } else if (el.NameHashOf() == names::kFeImage) {
+    auto& img = static_cast<TFeImageElement&>(el);
+    if (!img.refEl.empty()) img.fImage = LoadImageFromHref(img.refEl, budget);
+  }
+  for (const auto& child : el.fChilds) DecodeBelow(*child, budget);
+}
+
+}  // namespace
+
+void DecodePictures(TBaseElement& root) {
+  std::int64_t budget = kDocumentPicturePixels;
+  DecodeBelow(root, budget);
 }
 
 }  // namespace engine::svg

@@ -5,6 +5,7 @@
 #include <istream>
 
 #include <engine/svg/Elements.h>
+#include <engine/svg/ImageLoading.h>
 #include <engine/svg/NameHash.h>
 #include <engine/svg/XmlParser.h>
 #include <engine/vector/Matrix.h>
@@ -107,6 +108,7 @@ bool TSvgReader::LoadTree() {
   fRootElement->fReader = this;
   fRootElement->ApplyAttributes();
   const bool ok = fRootElement->ReadContent();
+  if (ok) DecodePictures(*fRootElement);
   // Loading moved the current colour along the document (stop colours read
   // it); drawing starts again from the root's colour or the default.
   const TColor32 rootColor = fRootElement->fDrawData.currentColor;

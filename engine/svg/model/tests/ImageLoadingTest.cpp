@@ -7,7 +7,10 @@
 #include <string>
 
 #include <engine/raster/ImageFormat.h>
+#include <engine/svg/Elements.h>
+#include <engine/svg/EngineStartup.h>
 #include <engine/svg/ImageLoading.h>
+#include <engine/svg/SvgReader.h>
 
 namespace engine::svg {
 namespace {
@@ -98,8 +101,7 @@ TEST_F(ImageLoadingTest, CutShortPicturesAndPicturesOverTheBudgetAreRefused) {
   EXPECT_EQ(budget, 5);
 }
 
-TEST_F(ImageLoadingTest, PngPayloadsDecodeWhenTheFormatIsRegistered) {
-  if (!TRaster32::IsRegisteredFormat("PNG")) GTEST_SKIP() << "no PNG format registered";
+TEST_F(ImageLoadingTest, PngPayloadsDecodeAndCutShortOnesDoNot) {
   for (const char* name : {"png_rgba.png", "png_palette.png", "png_interlaced.png"}) {
     SCOPED_TRACE(name);
     const auto img = LoadImageFromHref(std::string("data:image/png;base64,") + Base64(Picture(name)), budget);
@@ -108,6 +110,29 @@ TEST_F(ImageLoadingTest, PngPayloadsDecodeWhenTheFormatIsRegistered) {
   }
   const std::string png = Picture("png_rgb.png");
   EXPECT_EQ(LoadImageFromHref("data:image/png;base64," + Base64(png.substr(0, png.size() / 2)), budget), nullptr);
+}
+
+// Pictures are decoded once while the document loads (drawing only reads
+// them), image and feImage alike, a file link never.
+TEST_F(ImageLoadingTest, LoadingDecodesEveryEmbeddedPicture) {
+  InitEngine();
+  const std::string jpeg = Base64(Picture("jpeg_grey.jpg"));
+  const std::string doc = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                          "<image href='data:image/jpeg;base64," + jpeg + "'/>"
+                          "<image href='picture.png'/>"
+                          "<filter><feImage href='data:image/png;base64," + Base64(Picture("png_trns.png")) +
+                          "'/></filter></svg>";
+  TSvgReader reader;
+  ASSERT_TRUE(reader.LoadFromString(doc));
+  const TBaseElement& root = *reader.RootElement();
+  ASSERT_EQ(root.ChildCount(), 3u);
+  const auto& img = static_cast<const TImageElement&>(*root.Child(0));
+  ASSERT_NE(img.fImage, nullptr);
+  EXPECT_EQ(img.fImage->Width(), 16);
+  EXPECT_EQ(static_cast<const TImageElement&>(*root.Child(1)).fImage, nullptr);
+  const auto& fe = static_cast<const TFeImageElement&>(*root.Child(2)->Child(0));
+  ASSERT_NE(fe.fImage, nullptr);
+  EXPECT_EQ(fe.fImage->Height(), 12);
 }
 
 }  // namespace

@@ -26,4 +26,10 @@ inline constexpr std::int64_t kDocumentPicturePixels = std::int64_t{1} << 26;
 // pixel count is taken from `pixelBudget`.
 std::unique_ptr<engine::raster::TRaster32> LoadImageFromHref(std::string_view href, std::int64_t& pixelBudget);
 
+class TBaseElement;
+// Decodes the picture of every image and feImage element below (and
+// including) `root` in document order, once, after loading: drawing only
+// reads them. All of them share one budget of kDocumentPicturePixels.
+void DecodePictures(TBaseElement& root);
+
 }  // namespace engine::svg

@@ -2,11 +2,17 @@
 
 set(PROJECT_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests/data)
 
-# project_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI])
+# A fontconfig configuration for tests that draw text: it sees only the fonts
+# the setup script installs, whatever else the machine has.
+set(PROJECT_TEST_FONTCONFIG ${CMAKE_BINARY_DIR}/tests/fonts/fonts.conf)
+configure_file(${CMAKE_SOURCE_DIR}/tests/fonts/fonts.conf.in ${PROJECT_TEST_FONTCONFIG} @ONLY)
+
+# project_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [FONTS])
 # Builds a GoogleTest executable and registers its cases with CTest. The cases
-# run with the test data folder in TEST_DATA_DIR; GUI tests run offscreen.
+# run with the test data folder in TEST_DATA_DIR; GUI tests run offscreen;
+# FONTS tests see the fonts of PROJECT_TEST_FONTCONFIG only.
 function(project_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;FONTS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -17,10 +23,16 @@ function(project_add_test name)
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # A second ENVIRONMENT entry would not survive test discovery (it splits
+  # lists), so the font configuration is set through its own property.
+  set(fonts_env "")
+  if(ARG_FONTS)
+    set(fonts_env ENVIRONMENT_MODIFICATION "FONTCONFIG_FILE=set:${PROJECT_TEST_FONTCONFIG}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "${env}")
+    PROPERTIES ENVIRONMENT "${env}" ${fonts_env})
 endfunction()
 
 # project_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

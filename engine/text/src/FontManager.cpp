@@ -98,41 +98,37 @@ bool TFontManager::LoadFamilyLocked(std::string_view fontFamily, TFontReaderFami
   return true;
 }
 
+template <typename TLoad>
+std::shared_ptr<TFontReader> TFontManager::LoadOneLocked(TLoad&& load) {
+  if (int(fFontList.size()) >= fMaxFonts) EvictOneLocked();
+  auto reader = std::make_shared<TFontReader>();
+  if (!load(*reader)) return nullptr;
+  return AddLocked(std::move(reader));
+}
+
 std::shared_ptr<TFontReader> TFontManager::LoadFontReader(std::string_view fontName) {
   if (fontName.empty() || fontName.size() > kMaxFontNameLength) return nullptr;
   std::lock_guard lock(fMutex);
   StartLocked();
-  if (int(fFontList.size()) >= fMaxFonts) EvictOneLocked();
-  auto reader = std::make_shared<TFontReader>();
-  if (!reader->Load(fontName)) return nullptr;
-  return AddLocked(std::move(reader));
+  return LoadOneLocked([fontName](TFontReader& r) { return r.Load(fontName); });
 }
 
 std::shared_ptr<TFontReader> TFontManager::LoadFromBytes(std::span<const std::uint8_t> data) {
   std::lock_guard lock(fMutex);
   StartLocked();
-  if (int(fFontList.size()) >= fMaxFonts) EvictOneLocked();
-  auto reader = std::make_shared<TFontReader>();
-  if (!reader->LoadFromBytes(data)) return nullptr;
-  return AddLocked(std::move(reader));
+  return LoadOneLocked([data](TFontReader& r) { return r.LoadFromBytes(data); });
 }
 
 std::shared_ptr<TFontReader> TFontManager::LoadFromStream(std::istream& stream) {
   std::lock_guard lock(fMutex);
   StartLocked();
-  if (int(fFontList.size()) >= fMaxFonts) EvictOneLocked();
-  auto reader = std::make_shared<TFontReader>();
-  if (!reader->LoadFromStream(stream)) return nullptr;
-  return AddLocked(std::move(reader));
+  return LoadOneLocked([&stream](TFontReader& r) { return r.LoadFromStream(stream); });
 }
 
 std::shared_ptr<TFontReader> TFontManager::LoadFromFile(const std::filesystem::path& filename) {
   std::lock_guard lock(fMutex);
   StartLocked();
-  if (int(fFontList.size()) >= fMaxFonts) EvictOneLocked();
-  auto reader = std::make_shared<TFontReader>();
-  if (!reader->LoadFromFile(filename)) return nullptr;
-  return AddLocked(std::move(reader));
+  return LoadOneLocked([&filename](TFontReader& r) { return r.LoadFromFile(filename); });
 }
 
 namespace {

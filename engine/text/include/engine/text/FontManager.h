@@ -87,6 +87,9 @@ private:
   void StartLocked();
   void EvictOneLocked();
   std::shared_ptr<TFontReader> AddLocked(std::shared_ptr<TFontReader> reader);
+  // Evicts one reader when the list is full, then adds a reader that load(reader) filled.
+  template <typename TLoad>
+  std::shared_ptr<TFontReader> LoadOneLocked(TLoad&& load);
   bool LoadFamilyLocked(std::string_view fontFamily, TFontReaderFamily& family);
   std::shared_ptr<TFontReader> BestMatchLocked(const TFontInfo& q, bool stylesOnly);
 

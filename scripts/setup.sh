@@ -9,6 +9,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
   fontconfig libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   icoutils imagemagick
+  qt6-base-dev qt6-qpa-plugins libqt6test6 xvfb xauth
 )
 
 missing=()

@@ -142,6 +142,8 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
   return options;
 }
 
+std::string ProgramVersion() { return TARVEX_VERSION; }
+
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string error;
   const std::optional<TCliOptions> options = ParseCliArguments(args, error);
@@ -154,7 +156,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 0;
   }
   if (options->Version) {
-    out << kProgram << " " << TARVEX_VERSION << "\n";
+    out << kProgram << " " << ProgramVersion() << "\n";
     return 0;
   }
   if (!options->Lang.empty()) SetLanguage(options->Lang);

@@ -25,6 +25,13 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
+int ValidScale(int scale) noexcept {
+  for (const int value : ScaleValues) {
+    if (value == scale) return scale;
+  }
+  return 100;
+}
+
 int ScaledSide(float size, int scalePercent) noexcept {
   const double value = static_cast<double>(size) * scalePercent / 100;
   if (!(value > 0)) return 0;

@@ -26,6 +26,9 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
 
 std::string CliUsage();
 
+// The program's version, as --version prints it (the window's about box shows it too).
+std::string ProgramVersion();
+
 // Runs the whole program: the log lines go to `out`, usage errors and notes to
 // `err`. Returns the exit status: 0 every selected file converted, 1 any failed
 // or none selected, 2 a usage error.

@@ -18,6 +18,9 @@ using apps::ISVGFactory;
 // The scales of the scale choice, in per cent, in the order of its items.
 inline constexpr std::array<int, 5> ScaleValues = {50, 75, 100, 150, 200};
 
+// `scale` when it is one of ScaleValues, otherwise 100.
+int ValidScale(int scale) noexcept;
+
 struct TPixelSize {
   int Width = 0;
   int Height = 0;

@@ -1,0 +1,183 @@
+#include "apps/ui/ShellDirDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "GuiTest.h"
+#include "apps/ui/HistoryBox.h"
+
+namespace apps::ui {
+namespace {
+
+using testing_support::WhenModal;
+
+void MakeFile(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("x");
+}
+
+class ShellDirDialogTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(fTemp.isValid());
+    fRoot = fTemp.path();
+    ASSERT_TRUE(QDir(fRoot).mkpath(QStringLiteral("art/png")));
+    ASSERT_TRUE(QDir(fRoot).mkpath(QStringLiteral("other")));
+  }
+  QString Path(const QString& relative) const { return fRoot + QLatin1Char('/') + relative; }
+  static THistoryBox* Box(QDialog* d) { return d->findChild<THistoryBox*>(QStringLiteral("cbxSelectedDir")); }
+  static QPushButton* Ok(QDialog* d) { return d->findChild<QPushButton*>(QStringLiteral("btnOk")); }
+  static QAction* MenuAction(QDialog* d, const char* name) {
+    return d->findChild<QMenu*>(QStringLiteral("pmTree"))->findChild<QAction*>(QLatin1String(name));
+  }
+
+  QTemporaryDir fTemp;
+  QString fRoot;
+  TShellDirDialog fDialog;
+};
+
+TEST_F(ShellDirDialogTest, ChoosingTwiceKeepsOneHistoryEntry) {
+  for (int round = 0; round < 2; ++round) {
+    QString seen, space;
+    WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
+      seen = Box(d)->Text();
+      space = d->findChild<QLabel*>(QStringLiteral("laVolHint"))->text();
+      EXPECT_TRUE(Ok(d)->isEnabled());
+      Ok(d)->click();
+    });
+    QString dir = Path(QStringLiteral("art"));
+    ASSERT_TRUE(fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir));
+    EXPECT_EQ(seen, Path(QStringLiteral("art")));
+    EXPECT_EQ(dir, Path(QStringLiteral("art/")));
+    EXPECT_TRUE(space.contains(QStringLiteral(" free of "))) << space.toStdString();
+  }
+  ASSERT_EQ(fDialog.History().Count(), 1u);
+  EXPECT_EQ(fDialog.History().Items()[0], Path(QStringLiteral("art")).toStdString());
+}
+
+TEST_F(ShellDirDialogTest, TypedMissingPathDisablesOkButEnterTakesIt) {
+  const QString missing = Path(QStringLiteral("art/nothing"));
+  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
+    QLineEdit* edit = Box(d)->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, missing);
+    EXPECT_FALSE(Ok(d)->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  QString dir = Path(QStringLiteral("other"));
+  ASSERT_TRUE(fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir));
+  EXPECT_EQ(dir, missing + QLatin1Char('/'));
+  EXPECT_EQ(fDialog.History().Count(), 0u);  // Enter does not add to the history
+}
+
+TEST_F(ShellDirDialogTest, DeletedStartDirectoryOpensTheDocumentsFolder) {
+  QString seen;
+  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
+    seen = Box(d)->Text();
+    d->reject();
+  });
+  QString dir = Path(QStringLiteral("gone/deeper"));
+  EXPECT_FALSE(fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir));
+  EXPECT_EQ(dir, Path(QStringLiteral("gone/deeper")));  // unchanged when cancelled
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!QFileInfo(documents).isDir()) documents = QDir::homePath();
+  EXPECT_EQ(seen, QDir::cleanPath(documents));
+}
+
+TEST_F(ShellDirDialogTest, CreatesFolderWithParentsAndSelectsIt) {
+  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
+    WhenModal<QInputDialog>([&](QInputDialog* input) {
+      EXPECT_EQ(input->windowTitle(), Path(QStringLiteral("art")));
+      input->setTextValue(QStringLiteral("new/sub"));
+      input->accept();
+      QTimer::singleShot(0, [&, d] {
+        EXPECT_EQ(d->SelectedPath(), Path(QStringLiteral("art/new/sub")));
+        EXPECT_EQ(Box(d)->Text(), Path(QStringLiteral("art/new/sub")));
+        Ok(d)->click();
+      });
+    }, d);
+    d->findChild<QToolButton*>(QStringLiteral("spbNew"))->click();
+  });
+  QString dir = Path(QStringLiteral("art"));
+  ASSERT_TRUE(fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir));
+  EXPECT_EQ(dir, Path(QStringLiteral("art/new/sub/")));
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("art/new/sub"))).isDir());
+}
+
+TEST_F(ShellDirDialogTest, DeletesDefinitelyAndReportsTheCounts) {
+  const QString top = Path(QStringLiteral("art/tree"));
+  ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/one")));
+  ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/two")));
+  for (const char* file : {"a", "b", "one/c", "two/d", "two/e"}) MakeFile(top + QLatin1Char('/') + QLatin1String(file));
+
+  QString report, question, selectedAfter;
+  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
+    WhenModal<QDialog>([&, d](QDialog* select) {
+      question = select->findChild<QLabel*>(QStringLiteral("laCaption"))->text();
+      EXPECT_EQ(select->focusWidget(), select->findChild<QPushButton*>(QStringLiteral("btnSelect2")));
+      WhenModal<QMessageBox>([&, d](QMessageBox* box) {
+        report = box->text();
+        selectedAfter = d->SelectedPath();
+        box->accept();
+        QTimer::singleShot(0, d, [d] { d->reject(); });
+      }, select);
+      select->findChild<QPushButton*>(QStringLiteral("btnSelect0"))->click();
+    }, d);
+    MenuAction(d, "miDelete")->trigger();
+  });
+  QString dir = top;
+  EXPECT_FALSE(fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir));
+  EXPECT_EQ(question, QStringLiteral("Delete \"%1\"").arg(top));
+  EXPECT_EQ(report, QStringLiteral("3 directories with 5 files deleted!"));
+  EXPECT_EQ(selectedAfter, Path(QStringLiteral("art")));  // moved one folder up first
+  EXPECT_FALSE(QFileInfo::exists(top));
+}
+
+TEST_F(ShellDirDialogTest, DeletesToTheTrashWithARestoreRecord) {
+  const QString data = Path(QStringLiteral("xdg-data"));
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", data.toUtf8());
+  const QString top = Path(QStringLiteral("art/png"));
+  MakeFile(top + QStringLiteral("/logo.png"));
+
+  QString report;
+  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
+    WhenModal<QDialog>([&, d](QDialog* select) {
+      WhenModal<QMessageBox>([&, d](QMessageBox* box) {
+        report = box->text();
+        box->accept();
+        QTimer::singleShot(0, d, [d] { d->reject(); });
+      }, select);
+      select->findChild<QPushButton*>(QStringLiteral("btnSelect1"))->click();
+    }, d);
+    MenuAction(d, "miDelete")->trigger();
+  });
+  QString dir = top;
+  fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir);
+  qputenv("XDG_DATA_HOME", oldData);
+  EXPECT_EQ(report, QStringLiteral("%1 moved to Recycle Bin!").arg(top));
+  EXPECT_FALSE(QFileInfo::exists(top));
+  EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/png/logo.png")));
+  QFile info(data + QStringLiteral("/Trash/info/png.trashinfo"));
+  ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(info.readAll().contains("Path=" + QUrl::toPercentEncoding(top, "/")));
+}
+
+}  // namespace
+}  // namespace apps::ui

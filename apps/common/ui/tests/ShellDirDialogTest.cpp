@@ -43,9 +43,6 @@ protected:
   QString Path(const QString& relative) const { return fRoot + QLatin1Char('/') + relative; }
   static THistoryBox* Box(QDialog* d) { return d->findChild<THistoryBox*>(QStringLiteral("cbxSelectedDir")); }
   static QPushButton* Ok(QDialog* d) { return d->findChild<QPushButton*>(QStringLiteral("btnOk")); }
-  static QAction* MenuAction(QDialog* d, const char* name) {
-    return d->findChild<QMenu*>(QStringLiteral("pmTree"))->findChild<QAction*>(QLatin1String(name));
-  }
 
   QTemporaryDir fTemp;
   QString fRoot;
@@ -120,32 +117,51 @@ TEST_F(ShellDirDialogTest, CreatesFolderWithParentsAndSelectsIt) {
   EXPECT_TRUE(QFileInfo(Path(QStringLiteral("art/new/sub"))).isDir());
 }
 
+// What the user saw while deleting a folder through the tree's pop-up menu.
+struct TDeleteRun {
+  QString Question;       // the selection dialog's text
+  bool FocusOnCancel = false;
+  QString Report;         // the message box after the deletion
+  QString SelectedAfter;  // the tree's selection while the report shows
+};
+
+// Opens the chooser at `dir`, deletes the selected folder with the answer
+// `answer` (0 definitely, 1 to the trash) and cancels the chooser.
+TDeleteRun DeleteThroughMenu(TShellDirDialog& dialog, const QString& dir, int answer) {
+  TDeleteRun run;
+  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
+    WhenModal<QDialog>([&, d](QDialog* select) {
+      run.Question = select->findChild<QLabel*>(QStringLiteral("laCaption"))->text();
+      run.FocusOnCancel =
+          select->focusWidget() == select->findChild<QPushButton*>(QStringLiteral("btnSelect2"));
+      WhenModal<QMessageBox>([&, d](QMessageBox* box) {
+        run.Report = box->text();
+        run.SelectedAfter = d->SelectedPath();
+        box->accept();
+        QTimer::singleShot(0, d, [d] { d->reject(); });
+      }, select);
+      select->findChild<QPushButton*>(QStringLiteral("btnSelect%1").arg(answer))->click();
+    }, d);
+    d->findChild<QMenu*>(QStringLiteral("pmTree"))
+        ->findChild<QAction*>(QStringLiteral("miDelete"))
+        ->trigger();
+  });
+  QString start = dir;
+  EXPECT_FALSE(dialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), start));
+  return run;
+}
+
 TEST_F(ShellDirDialogTest, DeletesDefinitelyAndReportsTheCounts) {
   const QString top = Path(QStringLiteral("art/tree"));
   ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/one")));
   ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/two")));
   for (const char* file : {"a", "b", "one/c", "two/d", "two/e"}) MakeFile(top + QLatin1Char('/') + QLatin1String(file));
 
-  QString report, question, selectedAfter;
-  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
-    WhenModal<QDialog>([&, d](QDialog* select) {
-      question = select->findChild<QLabel*>(QStringLiteral("laCaption"))->text();
-      EXPECT_EQ(select->focusWidget(), select->findChild<QPushButton*>(QStringLiteral("btnSelect2")));
-      WhenModal<QMessageBox>([&, d](QMessageBox* box) {
-        report = box->text();
-        selectedAfter = d->SelectedPath();
-        box->accept();
-        QTimer::singleShot(0, d, [d] { d->reject(); });
-      }, select);
-      select->findChild<QPushButton*>(QStringLiteral("btnSelect0"))->click();
-    }, d);
-    MenuAction(d, "miDelete")->trigger();
-  });
-  QString dir = top;
-  EXPECT_FALSE(fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir));
-  EXPECT_EQ(question, QStringLiteral("Delete \"%1\"").arg(top));
-  EXPECT_EQ(report, QStringLiteral("3 directories with 5 files deleted!"));
-  EXPECT_EQ(selectedAfter, Path(QStringLiteral("art")));  // moved one folder up first
+  const TDeleteRun run = DeleteThroughMenu(fDialog, top, 0);
+  EXPECT_EQ(run.Question, QStringLiteral("Delete \"%1\"").arg(top));
+  EXPECT_TRUE(run.FocusOnCancel);
+  EXPECT_EQ(run.Report, QStringLiteral("3 directories with 5 files deleted!"));
+  EXPECT_EQ(run.SelectedAfter, Path(QStringLiteral("art")));  // moved one folder up first
   EXPECT_FALSE(QFileInfo::exists(top));
 }
 
@@ -156,22 +172,9 @@ TEST_F(ShellDirDialogTest, DeletesToTheTrashWithARestoreRecord) {
   const QString top = Path(QStringLiteral("art/png"));
   MakeFile(top + QStringLiteral("/logo.png"));
 
-  QString report;
-  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
-    WhenModal<QDialog>([&, d](QDialog* select) {
-      WhenModal<QMessageBox>([&, d](QMessageBox* box) {
-        report = box->text();
-        box->accept();
-        QTimer::singleShot(0, d, [d] { d->reject(); });
-      }, select);
-      select->findChild<QPushButton*>(QStringLiteral("btnSelect1"))->click();
-    }, d);
-    MenuAction(d, "miDelete")->trigger();
-  });
-  QString dir = top;
-  fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir);
+  const TDeleteRun run = DeleteThroughMenu(fDialog, top, 1);
   qputenv("XDG_DATA_HOME", oldData);
-  EXPECT_EQ(report, QStringLiteral("%1 moved to Recycle Bin!").arg(top));
+  EXPECT_EQ(run.Report, QStringLiteral("%1 moved to Recycle Bin!").arg(top));
   EXPECT_FALSE(QFileInfo::exists(top));
   EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/png/logo.png")));
   QFile info(data + QStringLiteral("/Trash/info/png.trashinfo"));

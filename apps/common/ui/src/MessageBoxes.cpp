@@ -31,10 +31,10 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 
 QString TitleOf(TMsgDlgType type) {
   switch (type) {
-    case TMsgDlgType::mtInformation: return TrDialogs("Information");
-    case TMsgDlgType::mtError: return TrDialogs("Error");
-    case TMsgDlgType::mtConfirmation: return TrDialogs("Confirm");
-    case TMsgDlgType::mtWarning: return TrDialogs("Warning");
+    case TMsgDlgType::mtInformation: return Tr("dialogs", "Information");
+    case TMsgDlgType::mtError: return Tr("dialogs", "Error");
+    case TMsgDlgType::mtConfirmation: return Tr("dialogs", "Confirm");
+    case TMsgDlgType::mtWarning: return Tr("dialogs", "Warning");
     case TMsgDlgType::mtCustom: break;
   }
   return QGuiApplication::applicationDisplayName();

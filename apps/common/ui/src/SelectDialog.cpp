@@ -88,7 +88,7 @@ int TSelectDialog::Execute(QWidget* parent, QPoint pos, const QString& title,
   int pressed = -1;
   std::vector<QPushButton*> pushButtons;
   QStringList labels = buttons;
-  labels << (defaultButton.isEmpty() ? TrDialogs("Cancel") : defaultButton);
+  labels << (defaultButton.isEmpty() ? Tr("dialogs", "Cancel") : defaultButton);
   for (int i = 0; i < labels.size(); ++i) {
     auto* button = new QPushButton(labels[i], &dialog);
     button->setObjectName(QStringLiteral("btnSelect%1").arg(i));

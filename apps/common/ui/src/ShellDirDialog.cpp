@@ -64,7 +64,7 @@ void ApplyFileColumns(QTreeView* files) {
 
 TShellDirDialog::TShellDirDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ShellDirDialog"));
-  setWindowTitle(TrDialogs("Select directory"));
+  setWindowTitle(Tr("dialogs", "Select directory"));
   BuildControls();
   NewModels();
   SetRoot(TRoot::rtComputer);
@@ -94,7 +94,7 @@ void TShellDirDialog::BuildControls() {
   for (const auto& r : kRoots) {
     auto* button = new QToolButton(left);
     button->setObjectName(QLatin1String(r.Name));
-    button->setText(TrDialogs(r.Text));
+    button->setText(Tr("dialogs", r.Text));
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -133,15 +133,15 @@ void TShellDirDialog::BuildControls() {
   main->addWidget(fSplitter, 1);
 
   auto* bottom = new QGridLayout;
-  auto* dirLabel = new QLabel(TrDialogs("Directory:"), this);
+  auto* dirLabel = new QLabel(Tr("dialogs", "Directory:"), this);
   cbxSelectedDir = new THistoryBox(this);
   cbxSelectedDir->setObjectName(QStringLiteral("cbxSelectedDir"));
-  cbxSelectedDir->setToolTip(TrDialogs("Directory"));
+  cbxSelectedDir->setToolTip(Tr("dialogs", "Directory"));
   dirLabel->setBuddy(cbxSelectedDir);
   const auto toolButton = [this](const char* name, const char* hint, QStyle::StandardPixmap icon) {
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
-    button->setToolTip(TrDialogs(hint));
+    button->setToolTip(Tr("dialogs", hint));
     button->setIcon(style()->standardIcon(icon));
     button->setAutoRaise(true);
     return button;
@@ -149,14 +149,14 @@ void TShellDirDialog::BuildControls() {
   spbHome = toolButton("spbHome", "Go to default folder", QStyle::SP_DirHomeIcon);
   spbUp = toolButton("spbUp", "One folder up", QStyle::SP_FileDialogToParent);
   spbNew = toolButton("spbNew", "Create new folder", QStyle::SP_FileDialogNewFolder);
-  cbxFiles = new QCheckBox(TrDialogs("Show files"), this);
+  cbxFiles = new QCheckBox(Tr("dialogs", "Show files"), this);
   cbxFiles->setObjectName(QStringLiteral("cbxFiles"));
   laVolHint = new QLabel(this);
   laVolHint->setObjectName(QStringLiteral("laVolHint"));
-  fOk = new QPushButton(TrDialogs("OK"), this);
+  fOk = new QPushButton(Tr("dialogs", "OK"), this);
   fOk->setObjectName(QStringLiteral("btnOk"));
   fOk->setDefault(true);
-  fCancel = new QPushButton(TrDialogs("Cancel"), this);
+  fCancel = new QPushButton(Tr("dialogs", "Cancel"), this);
   fCancel->setObjectName(QStringLiteral("btnCancel"));
   fCancel->setAutoDefault(false);
   bottom->addWidget(dirLabel, 0, 0);
@@ -175,14 +175,14 @@ void TShellDirDialog::BuildControls() {
 
   fPopup = new QMenu(this);
   fPopup->setObjectName(QStringLiteral("pmTree"));
-  QAction* create = fPopup->addAction(TrDialogs("Create folder"));
+  QAction* create = fPopup->addAction(Tr("dialogs", "Create folder"));
   create->setObjectName(QStringLiteral("miCreate"));
-  QAction* remove = fPopup->addAction(TrDialogs("Delete folder"));
+  QAction* remove = fPopup->addAction(Tr("dialogs", "Delete folder"));
   remove->setObjectName(QStringLiteral("miDelete"));
   fPopup->addSeparator();
-  QAction* update = fPopup->addAction(TrDialogs("Update"));
+  QAction* update = fPopup->addAction(Tr("dialogs", "Update"));
   update->setObjectName(QStringLiteral("miUpdate"));
-  fPopup->addAction(TrDialogs("Cancel"));
+  fPopup->addAction(Tr("dialogs", "Cancel"));
   connect(create, &QAction::triggered, this, &TShellDirDialog::CreateFolder);
   connect(remove, &QAction::triggered, this, &TShellDirDialog::DeleteFolder);
   connect(update, &QAction::triggered, this, &TShellDirDialog::RefreshSelected);
@@ -322,7 +322,7 @@ QString TShellDirDialog::FreeSpaceText(const QString& dir) {
   const auto bytes = [](qint64 n) {
     return Q(FormatByteSize(static_cast<std::uint64_t>(std::max<qint64>(0, n)), TByteUnits::buBinary));
   };
-  return bytes(storage.bytesAvailable()) + TrDialogs(" free of ") + bytes(storage.bytesTotal());
+  return bytes(storage.bytesAvailable()) + Tr("dialogs", " free of ") + bytes(storage.bytesTotal());
 }
 
 void TShellDirDialog::UpdateFreeSpace() { laVolHint->setText(FreeSpaceText(cbxSelectedDir->Text())); }
@@ -371,7 +371,7 @@ void TShellDirDialog::GoToDefaultFolder() {
     SelectInTree(fDefaultDir);
     return;
   }
-  ErrorBox(this, Format(TrDialogs("Directory not found:\r\n%s!"), {S(fDefaultDir)}));
+  ErrorBox(this, Format(Tr("dialogs", "Directory not found:\r\n%s!"), {S(fDefaultDir)}));
   const int index = fDirList.Find(S(fDefaultDir));
   if (index >= 0) {
     std::vector<std::string> items = fDirList.Items();
@@ -385,7 +385,7 @@ void TShellDirDialog::CreateFolder() {
   const QString current = SelectedPath();
   if (current.isEmpty()) return;
   bool ok = false;
-  const QString name = QInputDialog::getText(this, current, TrDialogs("New subdirectory:"),
+  const QString name = QInputDialog::getText(this, current, Tr("dialogs", "New subdirectory:"),
                                              QLineEdit::Normal, QString(), &ok);
   if (!ok || name.isEmpty()) return;
   const QString path = Q(JoinPath(S(current), S(name)));
@@ -393,7 +393,7 @@ void TShellDirDialog::CreateFolder() {
     SetRoot(TRoot::rtComputer);
     SelectInTree(path);
   } else {
-    ErrorBox(this, Format(TrDialogs("Could not create directory:\r\n%s!"), {S(path)}));
+    ErrorBox(this, Format(Tr("dialogs", "Could not create directory:\r\n%s!"), {S(path)}));
   }
 }
 
@@ -401,9 +401,9 @@ void TShellDirDialog::DeleteFolder() {
   const QString path = SelectedPath();
   if (path.isEmpty() || QDir(path) == QDir::root()) return;
   const int choice = TSelectDialog::Execute(
-      this, QPoint(-1, -1), TrDialogs("Delete directory"),
-      Format(TrDialogs("Delete \"%s\""), {S(path)}), TMsgDlgType::mtConfirmation, true,
-      {TrDialogs("Definitely"), TrDialogs("To recycle bin")});
+      this, QPoint(-1, -1), Tr("dialogs", "Delete directory"),
+      Format(Tr("dialogs", "Delete \"%s\""), {S(path)}), TMsgDlgType::mtConfirmation, true,
+      {Tr("dialogs", "Definitely"), Tr("dialogs", "To recycle bin")});
   if (choice < 0) return;
   OneFolderUp();
   bool ok = false;
@@ -413,17 +413,17 @@ void TShellDirDialog::DeleteFolder() {
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QString where;
     ok = QFile::moveToTrash(path, &where) && QFileInfo(where).isAbsolute();
-    if (ok) InfoBox(this, Format(TrDialogs("%s moved to Recycle Bin!"), {S(path)}));
+    if (ok) InfoBox(this, Format(Tr("dialogs", "%s moved to Recycle Bin!"), {S(path)}));
   } else {
     const TDeleteCounts counts = DeleteDirectoryTree(S(path));
     ok = counts.Failures == 0;
     if (ok) {
-      InfoBox(this, Format(TrDialogs("%u directories with %u files deleted!"),
+      InfoBox(this, Format(Tr("dialogs", "%u directories with %u files deleted!"),
                            {static_cast<std::uint64_t>(counts.Directories),
                             static_cast<std::uint64_t>(counts.Files)}));
     }
   }
-  if (!ok) ErrorBox(this, Format(TrDialogs("Error deleting directory:\r\n%s!"), {S(path)}));
+  if (!ok) ErrorBox(this, Format(Tr("dialogs", "Error deleting directory:\r\n%s!"), {S(path)}));
   RefreshSelected();
 }
 
@@ -464,7 +464,7 @@ void TShellDirDialog::showEvent(QShowEvent* event) {
     move(PlacedPosition(pos(), frameGeometry().size()));
   }
   spbHome->setVisible(!fDefaultDir.isEmpty());
-  spbHome->setToolTip(TrDialogs("Default: ") + fDefaultDir);
+  spbHome->setToolTip(Tr("dialogs", "Default: ") + fDefaultDir);
   const QString text = cbxSelectedDir->Text();
   cbxSelectedDir->ShowItems(fDirList.Items(), -1);
   cbxSelectedDir->SetText(text);

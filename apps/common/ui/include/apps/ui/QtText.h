@@ -14,9 +14,12 @@ inline QString Q(std::string_view text) {
 }
 inline std::string S(const QString& text) { return text.toStdString(); }
 
-// Translated texts of the main windows (default domain) and of the dialogs.
+// Translated texts of the main windows (default domain) and of a named domain
+// ("dialogs" for the directory chooser, the selection dialog and the boxes).
 inline QString Tr(std::string_view english) { return Q(Translate(english)); }
-inline QString TrDialogs(std::string_view english) { return Q(Translate("dialogs", english)); }
+inline QString Tr(std::string_view domain, std::string_view english) {
+  return Q(Translate(domain, english));
+}
 
 // Message texts mark line breaks with CR LF; Qt shows a plain LF.
 inline QString DisplayLines(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }

@@ -2,6 +2,7 @@
 // and saves a picture of the screen per window, for people to look at:
 //   window-screenshots OUTPUT_DIR LANG SOURCE_DIR
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,12 +74,14 @@ int main(int argc, char** argv) {
   }
 
   QTimer::singleShot(0, [&] {
-    QTimer::singleShot(500, [&] {
+    QTimer::singleShot(1500, [&] {
       SaveScreen(out + QStringLiteral("/chooser-") + lang + QStringLiteral(".png"),
                  chooser.frameGeometry().adjusted(-10, -10, 10, 10));
       chooser.reject();
     });
   });
+  // With the file view beside the tree.
+  if (auto* files = chooser.findChild<QCheckBox*>(QStringLiteral("cbxFiles"))) files->setChecked(true);
   QString dir = source;
   chooser.Execute(QStringLiteral("Directory with SVG images"), true, true, false, QString(), dir);
   return 0;

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 
 #include "apps/ui/QtText.h"
@@ -32,6 +33,7 @@ void THistoryBox::ShowItems(const std::vector<std::string>& items, int current) 
   setCurrentIndex(current);
   setEditText(text);
   fDropDown = items.size() > 1;
+  PlaceEditor();
   update();
 }
 
@@ -49,12 +51,37 @@ void THistoryBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
     return;
   }
-  // The edit-field form: the frame without the drop-down button.
+  // The edit-field form: a line edit's frame over the whole box.
   QStylePainter painter(this);
-  QStyleOptionComboBox option;
-  initStyleOption(&option);
-  option.subControls &= ~QStyle::SC_ComboBoxArrow;
-  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  QStyleOptionFrame option;
+  option.initFrom(this);
+  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  if (lineEdit() != nullptr && lineEdit()->hasFocus()) option.state |= QStyle::State_HasFocus;
+  painter.drawPrimitive(QStyle::PE_PanelLineEdit, option);
+}
+
+void THistoryBox::resizeEvent(QResizeEvent* event) {
+  QComboBox::resizeEvent(event);
+  PlaceEditor();
+}
+
+void THistoryBox::PlaceEditor() {
+  QLineEdit* edit = lineEdit();
+  if (edit == nullptr) return;
+  if (fDropDown) {
+    // Back where the box puts it beside its button.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    edit->setGeometry(style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                              QStyle::SC_ComboBoxEditField, this));
+    return;
+  }
+  QStyleOptionFrame frame;
+  frame.initFrom(this);
+  const int width = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+  edit->setGeometry(rect().adjusted(width + 1, width, -width - 1, -width));
 }
 
 }  // namespace apps::ui

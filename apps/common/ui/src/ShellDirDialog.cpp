@@ -15,9 +15,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -111,6 +113,13 @@ void TShellDirDialog::BuildControls() {
     UpdateFreeSpace();
   });
   leftLayout->addLayout(roots);
+  fScrollTimer = new QTimer(this);
+  fScrollTimer->setSingleShot(true);
+  fScrollTimer->setInterval(30);
+  connect(fScrollTimer, &QTimer::timeout, this, [this] {
+    if (fPendingScroll.isEmpty()) return;
+    fTree->scrollTo(fDirModel->index(fPendingScroll), QAbstractItemView::PositionAtCenter);
+  });
   fTree = new QTreeView(left);
   fTree->setObjectName(QStringLiteral("tvFolders"));
   fTree->setHeaderHidden(true);
@@ -186,6 +195,10 @@ void TShellDirDialog::BuildControls() {
   connect(create, &QAction::triggered, this, &TShellDirDialog::CreateFolder);
   connect(remove, &QAction::triggered, this, &TShellDirDialog::DeleteFolder);
   connect(update, &QAction::triggered, this, &TShellDirDialog::RefreshSelected);
+  // Once the user clicks or scrolls, the tree stays where the user puts it.
+  connect(fTree, &QTreeView::pressed, this, [this] { fPendingScroll.clear(); });
+  connect(fTree->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+          [this] { fPendingScroll.clear(); });
   connect(fTree, &QWidget::customContextMenuRequested, this, [this, remove](const QPoint& at) {
     const QModelIndex index = fTree->indexAt(at);
     if (index.isValid()) fTree->setCurrentIndex(index);  // right-click selects
@@ -227,6 +240,13 @@ void TShellDirDialog::NewModels() {
   for (int column = 1; column < fDirModel->columnCount(); ++column) fTree->hideColumn(column);
   connect(fTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TShellDirDialog::TreeSelectionChanged);
+  // Rows come in batches after each folder is read; the selection is brought
+  // back into view once they stop coming.
+  const auto rowsChanged = [this] {
+    if (!fPendingScroll.isEmpty()) fScrollTimer->start();
+  };
+  connect(fDirModel, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+  connect(fDirModel, &QAbstractItemModel::layoutChanged, this, rowsChanged);
 
   fFileModel = new QFileSystemModel(this);
   fFileModel->setFilter(QDir::Files | hidden);
@@ -264,11 +284,16 @@ QString TShellDirDialog::SelectedPath() const {
 }
 
 void TShellDirDialog::SelectInTree(const QString& path) {
-  const QModelIndex index = fDirModel->index(QDir::cleanPath(path));
+  const QString clean = QDir::cleanPath(path);
+  const QModelIndex index = fDirModel->index(clean);
   if (!index.isValid()) return;
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) fTree->expand(up);
   fTree->setCurrentIndex(index);
   fTree->expand(index);
-  fTree->scrollTo(index);
+  // The model reads folders in the background: the rows above the selection
+  // arrive later, so it is scrolled into view again as each folder comes in.
+  fPendingScroll = clean;
+  fTree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void TShellDirDialog::NavigateTo(QString text) {
@@ -470,8 +495,11 @@ void TShellDirDialog::showEvent(QShowEvent* event) {
   cbxSelectedDir->SetText(text);
   if (IsDirectory(text)) SelectInTree(text);
   activateWindow();
-  fTree->scrollTo(fTree->currentIndex());
   fTree->setFocus();
+  // Once the dialog has its size, the selection can be brought into view.
+  QTimer::singleShot(0, this, [this] {
+    fTree->scrollTo(fTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
 }
 
 void TShellDirDialog::keyPressEvent(QKeyEvent* event) {

@@ -23,8 +23,11 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void PlaceEditor();
+
   bool fDropDown = true;
 };
 

@@ -11,6 +11,7 @@ class QFileSystemModel;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QSplitter;
 class QToolButton;
 class QTreeView;
@@ -81,6 +82,7 @@ private:
   QString fDefaultDir;
   QString fIniName;
   QString fIniSection;
+  QString fPendingScroll;  // the folder to keep in view while the tree loads
   THistory fDirList{kHistorySize};
   TRoot fRoot = TRoot::rtComputer;
   bool fHidden = true;
@@ -106,6 +108,7 @@ private:
   QPushButton* fCancel = nullptr;
   QLabel* laVolHint = nullptr;
   QMenu* fPopup = nullptr;
+  QTimer* fScrollTimer = nullptr;
 };
 
 }  // namespace apps::ui

@@ -133,6 +133,7 @@ void TShellDirDialog::BuildControls() {
   fFiles->setItemsExpandable(false);
   fFiles->setSortingEnabled(true);
   fFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  fFiles->viewport()->installEventFilter(this);
   fFilePanel = fFiles;
   fSplitter->addWidget(left);
   fSplitter->addWidget(fFiles);
@@ -320,7 +321,7 @@ void TShellDirDialog::TreeSelectionChanged() {
     cbxSelectedDir->SetText(info.isSymLink() ? info.canonicalFilePath() : path);
     fOk->setEnabled(index.isValid() && fDirModel->isDir(index));
   }
-  if (fFilePanel->isVisible() && !path.isEmpty()) {
+  if (!fFilePanel->isHidden() && !path.isEmpty()) {
     fFileModel->setRootPath(path);
     fFiles->setRootIndex(fFileModel->index(path));
   }
@@ -353,7 +354,7 @@ QString TShellDirDialog::FreeSpaceText(const QString& dir) {
 void TShellDirDialog::UpdateFreeSpace() { laVolHint->setText(FreeSpaceText(cbxSelectedDir->Text())); }
 
 void TShellDirDialog::ShowFilesToggled(bool on) {
-  if (on && !fFilePanel->isVisible()) {
+  if (on && fFilePanel->isHidden()) {
     const int panel = fFilePanelWidth > 0 ? fFilePanelWidth : width() * kFilePanelPercent / 100;
     fFilePanel->show();
     resize(width() + panel, height());
@@ -361,7 +362,7 @@ void TShellDirDialog::ShowFilesToggled(bool on) {
     if (IsDirectory(cbxSelectedDir->Text())) SelectInTree(cbxSelectedDir->Text());
     TreeSelectionChanged();
     ApplyFileColumns(fFiles);
-  } else if (!on && fFilePanel->isVisible()) {
+  } else if (!on && !fFilePanel->isHidden()) {
     fFilePanelWidth = fFilePanel->width();
     fFilePanel->hide();
     resize(std::max(minimumSizeHint().width(), width() - fFilePanelWidth), height());
@@ -473,7 +474,7 @@ bool TShellDirDialog::Execute(const QString& title, bool hidden, bool fileView, 
   UpdateFreeSpace();
   cbxFiles->setVisible(fileView);
   const bool showFiles = fileView && cbxFiles->isChecked();
-  if (showFiles != fFilePanel->isVisible()) ShowFilesToggled(showFiles);
+  if (showFiles != !fFilePanel->isHidden()) ShowFilesToggled(showFiles);
   fOkPressed = false;
   if (exec() != QDialog::Accepted) return false;
   dir = Q(WithTrailingDelimiter(S(cbxSelectedDir->Text())));
@@ -500,6 +501,11 @@ void TShellDirDialog::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] {
     fTree->scrollTo(fTree->currentIndex(), QAbstractItemView::PositionAtCenter);
   });
+}
+
+bool TShellDirDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fFiles->viewport() && event->type() == QEvent::Resize) ApplyFileColumns(fFiles);
+  return QDialog::eventFilter(watched, event);
 }
 
 void TShellDirDialog::keyPressEvent(QKeyEvent* event) {
@@ -550,7 +556,7 @@ void TShellDirDialog::SaveToIni() const {
   ini.WriteInteger(name, "Left", x());
   ini.WriteInteger(name, "Height", height());
   ini.WriteInteger(name, "DirWidth", fSplitter->sizes().value(0));
-  ini.WriteInteger(name, "FileWidth", fFilePanel->isVisible() ? fFilePanel->width() : fFilePanelWidth);
+  ini.WriteInteger(name, "FileWidth", !fFilePanel->isHidden() ? fFilePanel->width() : fFilePanelWidth);
   ini.WriteInteger(name, "Fileview", cbxFiles->isChecked() ? 1 : 0);
   (void)ini.Save(S(fIniName));  // errors while saving are ignored
 }

@@ -118,9 +118,14 @@ void TShellDirDialog::BuildControls() {
   fScrollTimer->setInterval(30);
   connect(fScrollTimer, &QTimer::timeout, this, [this] {
     if (fPendingScroll.isEmpty()) return;
-    fTree->scrollTo(fDirModel->index(fPendingScroll), QAbstractItemView::PositionAtCenter);
+    // A folder just created can be dropped and added again as the model
+    // notices it; the selection follows it.
+    const QModelIndex wanted = fDirModel->index(fPendingScroll);
+    if (wanted.isValid() && fTree->currentIndex() != wanted) fTree->setCurrentIndex(wanted);
+    fTree->scrollTo(wanted, QAbstractItemView::PositionAtCenter);
   });
   fTree = new QTreeView(left);
+  fTree->installEventFilter(this);
   fTree->setObjectName(QStringLiteral("tvFolders"));
   fTree->setHeaderHidden(true);
   fTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -504,7 +509,8 @@ void TShellDirDialog::showEvent(QShowEvent* event) {
 }
 
 bool TShellDirDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == fFiles->viewport() && event->type() == QEvent::Resize) ApplyFileColumns(fFiles);
+  if (fFiles != nullptr && watched == fFiles->viewport() && event->type() == QEvent::Resize) ApplyFileColumns(fFiles);
+  if (watched == fTree && event->type() == QEvent::KeyPress) fPendingScroll.clear();
   return QDialog::eventFilter(watched, event);
 }
 

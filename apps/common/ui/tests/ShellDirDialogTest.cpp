@@ -104,6 +104,8 @@ TEST_F(ShellDirDialogTest, CreatesFolderWithParentsAndSelectsIt) {
       input->setTextValue(QStringLiteral("new/sub"));
       input->accept();
       QTimer::singleShot(0, [&, d] {
+        // The tree reads the new folder in the background.
+        (void)QTest::qWaitFor([&] { return d->SelectedPath() == Path(QStringLiteral("art/new/sub")); });
         EXPECT_EQ(d->SelectedPath(), Path(QStringLiteral("art/new/sub")));
         EXPECT_EQ(Box(d)->Text(), Path(QStringLiteral("art/new/sub")));
         Ok(d)->click();

@@ -83,7 +83,7 @@ private:
   QString fDefaultDir;
   QString fIniName;
   QString fIniSection;
-  QString fPendingScroll;  // the folder to keep in view while the tree loads
+  QString fPendingScroll;  // the folder to keep selected and in view while the tree loads
   THistory fDirList{kHistorySize};
   TRoot fRoot = TRoot::rtComputer;
   bool fHidden = true;

@@ -25,34 +25,8 @@
 namespace tarvex {
 namespace {
 
+using apps::ui::testing_support::TLogPaintWatcher;
 using apps::ui::testing_support::WhenModal;
-
-constexpr const char* kSvg =
-    "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='12'>"
-    "<rect width='8' height='8' fill='red'/></svg>";
-
-// Counts the repaints of the log that happen while a batch is still running: a
-// paint that shows some lines but not yet the last one.
-class TLogPaintWatcher : public QObject {
-public:
-  TLogPaintWatcher(QPlainTextEdit* log, int finalLines) : fLog(log), fFinal(finalLines) {
-    log->viewport()->installEventFilter(this);
-  }
-  int PartialPaints() const { return fPartial; }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      const QString text = fLog->toPlainText();
-      const int lines = text.isEmpty() ? 0 : static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
-      if (lines > 0 && lines < fFinal) ++fPartial;
-    }
-    return false;
-  }
-
-private:
-  QPlainTextEdit* fLog;
-  int fFinal;
-  int fPartial = 0;
-};
 
 class TarvexWindowTest : public testing::Test {
 protected:
@@ -66,13 +40,7 @@ protected:
     fContext.DefPath = fTemp.path() + QLatin1Char('/');
     fContext.DirDialog = &fChooser;
   }
-  void WriteSvgs(int count) {
-    for (int i = 0; i < count; ++i) {
-      QFile file(fSource + QStringLiteral("/a%1.svg").arg(i, 3, 10, QLatin1Char('0')));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(kSvg);
-    }
-  }
+  void WriteSvgs(int count) { apps::ui::testing_support::WriteSvgFiles(fSource, count); }
   void WriteSettings(const std::string& text) {
     apps::TIniFile ini;
     ini.SetText(text);

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -42,7 +44,10 @@ void WhenModal(std::function<void(T*)> action, QWidget* previous = nullptr) {
   auto timer = std::make_shared<QElapsedTimer>();
   timer->start();
   QPointer<QWidget> before(previous);
+  // The pending timer holds the poll; the poll itself only a weak reference, so
+  // nothing is left once the dialog was found.
   auto poll = std::make_shared<std::function<void()>>();
+  const std::weak_ptr<std::function<void()>> self = poll;
   *poll = [=] {
     QWidget* modal = QApplication::activeModalWidget();
     T* widget = qobject_cast<T*>(modal);
@@ -55,9 +60,43 @@ void WhenModal(std::function<void(T*)> action, QWidget* previous = nullptr) {
       if (modal) QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
       return;
     }
-    QTimer::singleShot(10, *poll);
+    if (auto again = self.lock()) QTimer::singleShot(10, [again] { (*again)(); });
   };
-  QTimer::singleShot(0, *poll);
+  QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// Counts the repaints of a log that happen while a batch is still running: a
+// paint that shows some lines but not yet `finalLines`.
+class TLogPaintWatcher : public QObject {
+public:
+  TLogPaintWatcher(QPlainTextEdit* log, int finalLines) : fLog(log), fFinal(finalLines) {
+    log->viewport()->installEventFilter(this);
+  }
+  int PartialPaints() const { return fPartial; }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const int lines = fLog->document()->isEmpty() ? 0 : fLog->document()->blockCount();
+      if (lines > 0 && lines < fFinal) ++fPartial;
+    }
+    return false;
+  }
+
+private:
+  QPlainTextEdit* fLog;
+  int fFinal;
+  int fPartial = 0;
+};
+
+// Writes `count` small SVG documents a000.svg, a001.svg, ... into `dir`.
+inline void WriteSvgFiles(const QString& dir, int count) {
+  static const char kSvg[] =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='12'>"
+      "<rect width='8' height='8' fill='red'/></svg>";
+  for (int i = 0; i < count; ++i) {
+    QFile file(dir + QStringLiteral("/a%1.svg").arg(i, 3, 10, QLatin1Char('0')));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kSvg);
+  }
 }
 
 }  // namespace apps::ui::testing_support

@@ -166,7 +166,7 @@ void ColorMatrix(const TRaster32& src, TRaster32& dst, std::span<const double> v
       const double* m = values.data() + row * 5;
       res[row] = ClampByte(m[0] * ch[0] + m[1] * ch[1] + m[2] * ch[2] + m[3] * ch[3] + m[4] * 255);
     }
-    out[i] = Color32(res[3], res[0], res[1], res[2]);
+    out[i] = res[3] == 0 ? 0 : Color32(res[3], res[0], res[1], res[2]);  // transparent is transparent black
   }
   dst.NotifyChanged();
 }
@@ -212,7 +212,8 @@ void ComponentTransfer(const TRaster32& src, TRaster32& dst, const std::array<st
   const auto look = [&rgba](int k, std::uint8_t v) { return rgba[std::size_t(k)] ? (*rgba[std::size_t(k)])[v] : v; };
   for (std::size_t i = 0; i < in.size(); ++i) {
     const TColor32 c = in[i];
-    out[i] = Color32(look(3, AlphaOf(c)), look(0, RedOf(c)), look(1, GreenOf(c)), look(2, BlueOf(c)));
+    const std::uint8_t a = look(3, AlphaOf(c));
+    out[i] = a == 0 ? 0 : Color32(a, look(0, RedOf(c)), look(1, GreenOf(c)), look(2, BlueOf(c)));
   }
   dst.NotifyChanged();
 }

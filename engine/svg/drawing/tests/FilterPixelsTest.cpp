@@ -67,13 +67,15 @@ TEST(BoxGaussianBlurTest, SpreadsAPointSymmetricallyKeepingItsColourAndItsWeight
 }
 
 TEST(ColorMatrixTest, SignedCoefficientsInvertAndResultsClamp) {
-  TRaster32 img = Filled(2, 1, 0xFF0A141E);
+  TRaster32 img = Filled(3, 1, 0xFF0A141E);
   img.SetPixel(1, 0, 0x80FFFFFF);
+  img.SetPixel(2, 0, 0);
   const double invert[20] = {-1, 0, 0, 0, 1, 0, -1, 0, 0, 1, 0, 0, -1, 0, 1, 0, 0, 0, 1, 0};
-  TRaster32 out(2, 1);
+  TRaster32 out(3, 1);
   ColorMatrix(img, out, invert);
   EXPECT_EQ(out.Pixel(0, 0), 0xFFF5EBE1u);
   EXPECT_EQ(out.Pixel(1, 0), 0x80000000u);
+  EXPECT_EQ(out.Pixel(2, 0), 0u);  // stays transparent black, not transparent white
 
   const double boost[20] = {2, 0, 0, 0, 0, 0, 0, 0, 0, -0.5, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
   ColorMatrix(img, img, boost);  // in place

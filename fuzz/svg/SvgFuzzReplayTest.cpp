@@ -80,15 +80,16 @@ TEST(SvgFuzzReplay, SeededMutations) {
 // circles are painted and a shape after the budget is not.
 TEST(SvgHostileDocuments, ShapesBeyondThePointBudgetAreNotDrawn) {
   engine::svg::InitEngine();
-  const std::size_t circles = engine::svg::TSvgReader::kMaxDrawPoints / 65536 + 2;
+  const std::size_t circles = engine::svg::kMaxDrawPoints / 65536 + 2;
   std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8">)";
   for (std::size_t i = 0; i < circles; ++i) doc += R"(<circle cx="4" cy="4" r="1e9" fill="#FF0000"/>)";
   doc += R"(<rect width="8" height="8" fill="#0000FF"/></svg>)";
   engine::svg::TSvgReader reader;
   ASSERT_TRUE(reader.LoadFromString(std::string_view(doc)));
   engine::raster::TRaster32 img(8, 8);
-  reader.DrawImage(img, true);
-  EXPECT_EQ(reader.DrawPointsLeft(), 0u);
+  engine::svg::TSvgWarnings warnings;
+  reader.DrawImage(img, true, &warnings);
+  EXPECT_TRUE(warnings.Contains(engine::svg::TSvgWarningKind::wkPointBudget));
   EXPECT_EQ(img.Pixel(4, 4), 0xFFFF0000u);
 }
 
@@ -105,8 +106,9 @@ TEST(SvgHostileDocuments, DashesBeyondThePointBudgetAreNotDrawn) {
   engine::svg::TSvgReader reader;
   ASSERT_TRUE(reader.LoadFromString(std::string_view(doc)));
   engine::raster::TRaster32 img(8, 8);
-  reader.DrawImage(img, true);
-  EXPECT_EQ(reader.DrawPointsLeft(), 0u);
+  engine::svg::TSvgWarnings warnings;
+  reader.DrawImage(img, true, &warnings);
+  EXPECT_TRUE(warnings.Contains(engine::svg::TSvgWarningKind::wkPointBudget));
   EXPECT_EQ(img.Pixel(1, 1), 0xFFFF0000u);  // first dash of the short line
   EXPECT_EQ(img.Pixel(5, 1), 0u);           // its first gap
   EXPECT_EQ(img.Pixel(1, 6), 0u);

@@ -192,19 +192,28 @@ void TRaster32SVG::PaintTo(PaintTarget& target, const TRectF& rect, bool keepAsp
   }
   // A rectangle without area draws nothing (the reader would otherwise size an
   // empty image to the document).
+  FWarnings = fSvgReader->LoadWarnings();
   if (width <= 0 || height <= 0 || fSvgReader->IsEmpty()) return;
-  FRaster32->SetSize(width, height);
-
   const bool hasFixedColor = FFixedColor != kColorDefault && FFixedColor != kColorNone;
   if (FApplyFixedColorToRootOnly && !FGrayScale && hasFixedColor) {
+    // The root's default fill, and its stroke where it has one.
     const TColor32 color = ColorToColor32(FFixedColor);
-    engine::svg::TDrawData& rootData = fSvgReader->RootElement()->DrawData();
-    rootData.fillColor = color;
-    if (rootData.strokeColor != engine::svg::ColorUnset) rootData.strokeColor = color;
+    fSvgReader->SetOverrideFillColor(color);
+    fSvgReader->SetOverrideStrokeColor(color);
   }
 
+  // One device matrix fits the document into the rectangle; the picture it
+  // leaves (smaller in one direction when the aspect is kept) is centred in
+  // the rectangle on whole pixels below.
   fSvgReader->SetKeepAspectRatio(keepAspect);
-  fSvgReader->DrawImage(*FRaster32, true);
+  engine::svg::TSvgReader::TFit fit;
+  if (fSvgReader->FitToImage(width, height, fit)) {
+    FRaster32->SetSize(fit.width, fit.height);
+    if (fSvgReader->BackgroundColor() != 0) FRaster32->Clear(fSvgReader->BackgroundColor());
+    fSvgReader->DrawImage(*FRaster32, fit.matrix, &FWarnings);
+  } else {
+    FRaster32->SetSize(width, height);
+  }
   const double dx = (rectWidth - FRaster32->Width()) / 2;
   const double dy = (rectHeight - FRaster32->Height()) / 2;
 

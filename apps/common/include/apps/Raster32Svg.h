@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <engine/raster/Raster32.h>
+#include <engine/svg/Warnings.h>
 
 #include "apps/Svg.h"
 
@@ -46,6 +47,10 @@ public:
   void LoadFromFile(const std::string& fileName) override;
   void PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) override;
 
+  // What the document's load and its last PaintTo left out on purpose (a
+  // reference cycle cut, shapes over a drawing budget), for the programs to show.
+  const engine::svg::TSvgWarnings& Warnings() const noexcept { return FWarnings; }
+
 private:
   // Loads the document `bytes` into the reader and takes its size; raises
   // ESVGException when they hold no SVG document (the reader is then empty).
@@ -62,6 +67,7 @@ private:
   bool FGrayScale = false;
   float FOpacity = 1.0f;
   std::unique_ptr<engine::raster::TRaster32> FRaster32;
+  engine::svg::TSvgWarnings FWarnings;
 };
 
 class TRaster32SVGFactory final : public ISVGFactory {

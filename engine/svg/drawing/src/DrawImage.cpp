@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <engine/svg/DrawContext.h>
 #include <engine/svg/Drawing.h>
 #include <engine/svg/Elements.h>
 #include <engine/vector/Matrix.h>
@@ -22,62 +23,80 @@ int RoundSide(double side) noexcept {
                                                  : static_cast<int>(r);
 }
 
+bool DrawableViewbox(const TRectWH& vb) noexcept {
+  return !vb.IsEmpty() && std::isfinite(vb.Width) && std::isfinite(vb.Height) && std::isfinite(vb.Left) &&
+         std::isfinite(vb.Top);
+}
+
+// Closes the image's update bracket however the drawing ends.
+class TUpdateBracket {
+public:
+  explicit TUpdateBracket(TRaster32& img) : fImg(img) { fImg.BeginUpdate(); }
+  ~TUpdateBracket() { fImg.EndUpdate(); }
+  TUpdateBracket(const TUpdateBracket&) = delete;
+  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+private:
+  TRaster32& fImg;
+};
+
 }  // namespace
 
-void TSvgReader::DrawImage(TRaster32* img, bool scaleToImage) {
+bool TSvgReader::FitToImage(int width, int height, TFit& fit) const {
+  using engine::vector::AppendScale;
+  using engine::vector::AppendTranslation;
+  if (!fRootElement) return false;
+  const TRectWH vb = fRootElement->GetViewbox();
+  if (!DrawableViewbox(vb)) return false;
+  fit.matrix = engine::vector::IdentityMatrix;
+  AppendTranslation(fit.matrix, -vb.Left, -vb.Top);
+  if (width <= 0 || height <= 0) {
+    fit.width = RoundSide(vb.Width);
+    fit.height = RoundSide(vb.Height);
+    return true;
+  }
+  double sx = width / vb.Width;
+  double sy = height / vb.Height;
+  if (fUsePropScale) sx = sy = std::min(sx, sy);
+  if (std::abs(sx - 1) < 0.00001) sx = 1;
+  if (std::abs(sy - 1) < 0.00001) sy = 1;
+  AppendScale(fit.matrix, sx, sy);
+  fit.width = RoundSide(vb.Width * sx);
+  fit.height = RoundSide(vb.Height * sy);
+  return true;
+}
+
+void TSvgReader::DrawImage(TRaster32* img, bool scaleToImage) const {
   if (img) DrawImage(*img, scaleToImage);
 }
 
-void TSvgReader::DrawImage(TRaster32& img, bool scaleToImage) {
-  using engine::vector::AppendScale;
-  using engine::vector::AppendTranslation;
+void TSvgReader::DrawImage(TRaster32& img, bool scaleToImage, TSvgWarnings* warnings) const {
+  TFit fit;
+  const bool toImage = scaleToImage && !img.IsEmpty();
+  if (!FitToImage(toImage ? img.Width() : 0, toImage ? img.Height() : 0, fit)) return;
+  img.SetSize(fit.width, fit.height);
+  if (fBkgndColor != 0) img.Clear(fBkgndColor);
+  DrawImage(img, fit.matrix, warnings);
+}
+
+void TSvgReader::DrawImage(TRaster32& img, const TMatrixD& deviceMatrix, TSvgWarnings* warnings) const {
   if (!fRootElement) return;
   const TRectWH vb = fRootElement->GetViewbox();
-  if (vb.IsEmpty() || !std::isfinite(vb.Width) || !std::isfinite(vb.Height) ||
-      !std::isfinite(vb.Left) || !std::isfinite(vb.Top)) {
-    return;
-  }
-  fBackgndImage = &img;
-  fDrawPointsLeft = kMaxDrawPoints;
+  if (!DrawableViewbox(vb)) return;
 
   TDrawData di = fRootElement->fDrawData;
   if (di.currentColor == ColorUnset) di.currentColor = currentColor;
-  AppendTranslation(di.matrix, -vb.Left, -vb.Top);
-  di.bounds = engine::vector::RectD(vb);
-  userSpaceBounds = di.bounds;
-
-  if (!scaleToImage || img.IsEmpty()) {
-    img.SetSize(RoundSide(vb.Width), RoundSide(vb.Height));
+  if (engine::vector::IsIdentity(di.matrix)) {
+    di.matrix = deviceMatrix;
   } else {
-    double sx = img.Width() / vb.Width;
-    double sy = img.Height() / vb.Height;
-    if (fUsePropScale) sx = sy = std::min(sx, sy);
-    if (std::abs(sx - 1) < 0.00001) sx = 1;
-    if (std::abs(sy - 1) < 0.00001) sy = 1;
-    AppendScale(di.matrix, sx, sy);
-    img.SetSize(RoundSide(vb.Width * sx), RoundSide(vb.Height * sy));
+    engine::vector::MultiplyMatrices(di.matrix, deviceMatrix);
   }
-  if (fBkgndColor != 0) img.Clear(fBkgndColor);
+  di.bounds = engine::vector::RectD(vb);
 
-  img.BeginUpdate();
-  fTempImageWidth = img.Width();
-  fTempImageHeight = img.Height();
-  // The scratch layer lives for this one drawing, whatever happens in it.
-  try {
-    DrawElement(*fRootElement, img, std::move(di));
-  } catch (...) {
-    EndDrawing(img);
-    throw;
-  }
-  EndDrawing(img);
-}
-
-void TSvgReader::EndDrawing(TRaster32& img) {
-  fTempImageWidth = 0;
-  fTempImageHeight = 0;
-  fTempImage.reset();
-  fBackgndImage = nullptr;
-  img.EndUpdate();
+  TUpdateBracket bracket(img);
+  TDrawContext ctx(*this, img, warnings);
+  ctx.userSpaceBounds = di.bounds;
+  DrawSvg(ctx, *fRootElement, std::move(di), true);
 }
 
 }  // namespace engine::svg

@@ -1,5 +1,6 @@
-// Shape painting: fill and stroke of one shape, through a layer when the
-// shape has an opacity below 1.
+// Shape painting: merge, geometry, fill and stroke of one shape, through a
+// layer of its own when it has an opacity below 1 or a clip path, mask or
+// filter that is drawn; and the paint helper that fill and stroke share.
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,12 @@
 #include <engine/svg/Drawing.h>
 
 #include <engine/Error.h>
+#include <engine/svg/ClipMask.h>
 #include <engine/svg/ElementNames.h>
 #include <engine/svg/Elements.h>
-#include <engine/svg/SvgReader.h>
+#include <engine/svg/Filters.h>
+#include <engine/svg/PaintServers.h>
+#include <engine/svg/Reuse.h>
 #include <engine/vector/Matrix.h>
 #include <engine/vector/Rasterizer.h>
 #include <engine/vector/Renderers.h>
@@ -52,167 +56,88 @@ TPathsD Transformed(TPathsD paths, const TMatrixD& m) {
   return paths;
 }
 
-// The paint server `ref` names (gradient or pattern), or nullptr.
-TFillElement* PaintServer(const TBaseElement& el, std::string_view ref) {
-  return dynamic_cast<TFillElement*>(el.FindReferencedElement(ref));
+bool Fills(const TDrawData& d) noexcept {
+  return d.fillOpacity != 0 && (d.fillColor != 0 || !d.fillEl.empty());
 }
 
-// Clip paths, masks and filters are not painted yet: a reference to one
-// changes nothing, so the lookup finds none. The drawing steps that use them
-// stay in place for when they are.
-template <class T>
-T* FindEffect(const TBaseElement&, std::string_view) {
-  return nullptr;
-}
-
-}  // namespace
-
-void DrawShape(TShapeElement& el, TRaster32& image, TDrawData d) {
-  MergeDrawData(d, el);
-  const bool doFill = d.fillOpacity != 0 && (d.fillColor != 0 || !d.fillEl.empty());
-  const bool doStroke = Strokes(d);
-  if (el.fReader->DrawPointsLeft() == 0) return;  // the drawing's point budget is spent
-  el.GetPaths(d);
-  if (!(doFill || doStroke) || !el.hasPaths) return;
-  std::size_t points = 0;
-  for (const TPathD& path : el.drawPathsF) points += path.size();
-  el.fReader->TakeDrawPoints(doStroke ? points * kStrokePointCost : points);
-
-  d.bounds = vec::PathBoundsD(el.drawPathsF);
-  // A path's own bounds come from the same flattening, except that they would
-  // flatten the segments the point budget left as chords.
-  if (d.bounds.IsEmpty() && !dynamic_cast<TPathElement*>(&el)) d.bounds = el.GetBounds();
-
-  auto* mask = FindEffect<TMaskElement>(el, d.maskElRef);
-  auto* clip = FindEffect<TClipPathElement>(el, d.clipElRef);
-  auto* filter = FindEffect<TFilterElement>(el, d.filterElRef);
-
-  // A gradient or pattern cannot carry fill-opacity itself: it becomes the
-  // opacity of the layer.
-  if (!d.fillEl.empty() && d.fillOpacity > 0 && d.fillOpacity < 1) {
-    d.opacity = static_cast<std::int32_t>(std::nearbyint(d.fillOpacity * 255));
+// The untransformed rectangle a shape's paint can reach: its bounds, grown
+// by the stroke's reach (half its width, the default width 1 included; miter
+// tips up to the miter limit times that, other joins somewhat more than half).
+TRectD PaintReach(const TShapeElement& el, const TDrawData& d, bool doStroke) {
+  TRectD r = d.bounds;
+  if (r.IsEmpty() && d.fontInfo.textLength > 0 && dynamic_cast<const TSubtextElement*>(&el) && el.fParent) {
+    const double px = el.fParent->elRectWH.left.IsValid() ? el.fParent->elRectWH.left.rawVal : 0;
+    const double py = el.fParent->elRectWH.top.IsValid() ? el.fParent->elRectWH.top.rawVal : 0;
+    r = TRectD{px, py, px + d.fontInfo.textLength, py - d.fontInfo.size};
   }
-
-  const bool useLayer = clip || mask || filter || d.opacity < 255;
-  TRaster32* target = &image;
-  TRect layerRec{};
-  TPathsD clipPaths;
-  if (useLayer) {
-    target = &el.fReader->GetTempImage();
-    TRectD r{};
-    if (clip) {
-      d.clipElRef.clear();
-      TDrawData clipData = d;
-      clip->GetPaths(clipData);
-      clipPaths = Transformed(clip->drawPathsF, clipData.matrix);
-      r = vec::PathBoundsD(clipPaths);
-    } else if (mask) {
-      d.maskElRef.clear();
-      mask->GetPaths(d);
-      r = vec::RectD(mask->maskRec);
-    } else {
-      r = d.bounds;
-      if (r.IsEmpty() && d.fontInfo.textLength > 0 && dynamic_cast<TSubtextElement*>(&el) && el.fParent) {
-        const double px = el.fParent->elRectWH.left.IsValid() ? el.fParent->elRectWH.left.rawVal : 0;
-        const double py = el.fParent->elRectWH.top.IsValid() ? el.fParent->elRectWH.top.rawVal : 0;
-        r = TRectD{px, py, px + d.fontInfo.textLength, py - d.fontInfo.size};
-      }
-      if (doStroke) {
-        // The stroke reaches half its width beyond the geometry (the default
-        // width 1 included), miter tips up to the miter limit times that and
-        // other joins somewhat more than half.
-        double sw = 1;
-        if (d.strokeWidth.IsValid()) {
-          sw = d.strokeWidth.HasFontUnits() ? d.strokeWidth.GetValue(d.fontInfo.size, el.FractionLimit())
-                                            : d.strokeWidth.GetValueXY(r, el.FractionLimit());
-        }
-        double reach = 1.5;
-        if (el.fDrawData.strokeJoin == TJoinStyle::jsMiter) {
-          reach = d.strokeMitLim <= 0 ? vec::kDefaultMiterLimit : std::max(d.strokeMitLim, 2.0);
-        }
-        r = vec::InflateRect(r, sw / 2 * reach, sw / 2 * reach);
-      }
-      if (filter) {
-        d.filterElRef.clear();
-        // The filter region is computed here once filters are painted.
-      }
-      vec::ApplyMatrix(d.matrix, r);
-    }
-    layerRec = vec::RectDToRect(r);
-    const TRect tb = target->Bounds();
-    layerRec.Left = std::max(layerRec.Left, tb.Left);
-    layerRec.Top = std::max(layerRec.Top, tb.Top);
-    layerRec.Right = std::min(layerRec.Right, tb.Right);
-    layerRec.Bottom = std::min(layerRec.Bottom, tb.Bottom);
-    if (layerRec.IsEmpty()) return;
-    if (target != &image) target->Clear(layerRec, 0);
-  }
-
-  if (d.matrix[2][2] != 1) throw engine::EEngineError(kErrInvalidMatrix);
-  // Non-finite transforms (from numbers like 1e999) have no picture.
-  if (!IsFiniteMatrix(d.matrix)) return;
-
-  if (doFill) DrawFilled(el, *target, d);
   if (doStroke) {
-    if (!el.drawPathsC.empty()) DrawStroke(el, *target, d, true);
-    if (!el.drawPathsO.empty()) DrawStroke(el, *target, d, false);
+    double sw = 1;
+    if (d.strokeWidth.IsValid()) {
+      sw = d.strokeWidth.HasFontUnits() ? d.strokeWidth.GetValue(d.fontInfo.size, el.FractionLimit())
+                                        : d.strokeWidth.GetValueXY(r, el.FractionLimit());
+    }
+    double reach = 1.5;
+    if (el.fDrawData.strokeJoin == TJoinStyle::jsMiter) {
+      reach = d.strokeMitLim <= 0 ? vec::kDefaultMiterLimit : std::max(d.strokeMitLim, 2.0);
+    }
+    r = vec::InflateRect(r, sw / 2 * reach, sw / 2 * reach);
   }
-  if (d.opacity < 255) {
-    target->ReduceOpacity(static_cast<std::uint8_t>(std::clamp(d.opacity, 0, 255)), layerRec);
-  }
-  if (clip && !mask) {
-    vec::Rasterize(*target, clipPaths, layerRec, el.fReader->RendererCache().MaskRenderer(),
-                   TFillRule::frNonZero);
-  }
-  if (useLayer && target != &image) {
-    image.CopyBlend(*target, layerRec, layerRec, engine::raster::BlendOverLine);
-  }
-  // Markers are not painted yet: a marker reference changes nothing.
+  return r;
 }
 
-void DrawFilled(TShapeElement& el, TRaster32& image, const TDrawData& d) {
-  if (el.drawPathsF.empty()) return;
-  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor : el.fReader->currentColor;
+// The layer a shape draws through: whether it needs one, the effects it
+// takes and the device rectangle its paint can reach (the layer's size).
+struct TShapeLayer {
+  bool layer = false;
+  TLayerEffects effects;
+  TRectD deviceBounds{};
+};
+
+// The layer of a shape with merged draw data `d` whose bounds are set. The
+// clip or the mask rectangle bounds the layer; otherwise the paint's reach
+// (grown to the filter region) and the markers do.
+TShapeLayer ShapeLayer(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d, bool doStroke) {
+  TShapeLayer s;
+  TRectD clipBounds{}, maskBounds{};
+  if (d.clipEl && ClipBounds(ctx, *d.clipEl, d, clipBounds)) s.effects.clip = d.clipEl;
+  if (!s.effects.clip && d.maskEl && MaskBounds(ctx, *d.maskEl, d, maskBounds)) s.effects.mask = d.maskEl;
+  TRectD region = PaintReach(el, d, doStroke);
+  if (d.filterEl && FilterRegion(ctx, *d.filterEl, d, region)) s.effects.filter = d.filterEl;
+  s.layer = s.effects.Any() || d.opacity < 255;
+  if (s.effects.clip) {
+    s.deviceBounds = clipBounds;
+  } else if (s.effects.mask) {
+    s.deviceBounds = maskBounds;
+  } else {
+    vec::ApplyMatrix(d.matrix, region);
+    s.deviceBounds = region;
+    MarkerBounds(ctx, el, d, s.deviceBounds);
+  }
+  return s;
+}
+
+void DrawFilled(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& paths, const TDrawData& d) {
+  if (paths.fill.empty()) return;
+  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor : ctx.currentColor;
   TColor32 fillColor = d.fillColor == ColorCurrent ? current : d.fillColor;
+  if (fillColor == ColorUnset) fillColor = 0xFF000000;
   const TFillRule rule = d.fillRule == TFillRule::frNegative ? TFillRule::frNonZero : d.fillRule;
-  const TPathsD paths = Transformed(el.drawPathsF, d.matrix);
-
-  if (d.fillEl.empty()) {
-    if (fillColor == ColorUnset) fillColor = 0xFF000000;
-    vec::FillPaths(image, paths, rule, ColorWithOpacity(fillColor, d.fillOpacity),
-                   &el.fReader->RendererCache());
-    return;
-  }
-  TFillElement* server = PaintServer(el, d.fillEl);
-  if (!server) return;
-  if (dynamic_cast<TRadGradElement*>(server)) {
-    if (server->PrepareRenderer(el.fReader->RadGradRenderer(), d)) {
-      vec::FillPathsWith(image, paths, rule, &el.fReader->RadGradRenderer());
-    }
-  } else if (dynamic_cast<TLinGradElement*>(server)) {
-    if (server->PrepareRenderer(el.fReader->LinGradRenderer(), d)) {
-      vec::FillPathsWith(image, paths, rule, &el.fReader->LinGradRenderer());
-    }
-  } else if (auto* pattern = dynamic_cast<TPatternElement*>(server)) {
-    if (pattern->PrepareRenderer(*pattern->ImgRenderer, d)) {
-      const TRect pb = vec::PathBounds(paths);
-      pattern->ImgRenderer->SetOffset(vec::TPoint{pb.Left, pb.Top});
-      vec::FillPathsWith(image, paths, rule, pattern->ImgRenderer.get());
-    }
-  }
+  PaintOutline(ctx, el, d, Transformed(paths.fill, d.matrix), rule, ColorWithOpacity(fillColor, d.fillOpacity),
+               !d.fillEl.empty(), d.fillServer, false);
 }
 
-void DrawStroke(TShapeElement& el, TRaster32& image, const TDrawData& d, bool closed) {
+void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& paths, const TDrawData& d,
+                bool closed) {
   const double scale = vec::AverageScaleOfMatrix(d.matrix);
   const TJoinStyle join = el.fDrawData.strokeJoin;
 
   double sw = 1;
   if (d.strokeWidth.IsValid()) {
     sw = d.strokeWidth.HasFontUnits() ? d.strokeWidth.GetValue(d.fontInfo.size, el.FractionLimit())
-                                      : d.strokeWidth.GetValueXY(el.fReader->userSpaceBounds, 0);
+                                      : d.strokeWidth.GetValueXY(ctx.userSpaceBounds, 0);
   }
   const double miterLimit = d.strokeMitLim;
-  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor : el.fReader->currentColor;
+  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor : ctx.currentColor;
   const TColor32 strokeColor = d.strokeColor == ColorCurrent ? current : d.strokeColor;
   const TColor32 color = ColorWithOpacity(strokeColor, d.strokeOpacity);
 
@@ -237,12 +162,13 @@ void DrawStroke(TShapeElement& el, TRaster32& image, const TDrawData& d, bool cl
   // tenth of a pixel) would cut it into billions of pieces. A dashed stroke
   // the budget cannot cover is not drawn.
   if (!dashes.empty()) {
-    const double pieces = DashPieceCount(closed ? el.drawPathsC : el.drawPathsO, closed, dashSum, dashes.size());
-    if (!(pieces <= static_cast<double>(el.fReader->DrawPointsLeft()))) {
-      el.fReader->TakeDrawPoints(el.fReader->DrawPointsLeft());
+    const double pieces = DashPieceCount(closed ? paths.closed : paths.open, closed, dashSum, dashes.size());
+    if (!(pieces <= static_cast<double>(ctx.DrawPointsLeft()))) {
+      ctx.TakeDrawPoints(ctx.DrawPointsLeft());
+      ctx.PointsLeftForShape();  // warns
       return;
     }
-    el.fReader->TakeDrawPoints(static_cast<std::size_t>(pieces));
+    ctx.TakeDrawPoints(static_cast<std::size_t>(pieces));
   }
 
   TPathsD outline;
@@ -255,7 +181,7 @@ void DrawStroke(TShapeElement& el, TRaster32& image, const TDrawData& d, bool cl
       vec::ShowZeroDashes(dashes, 1e-3 / scale);
       double phase = d.dashOffset;
       TPathsD pieces;
-      for (const TPathD& path : el.drawPathsC) {
+      for (const TPathD& path : paths.closed) {
         TPathsD more = vec::DashPath(path, true, dashes, &phase);
         pieces.insert(pieces.end(), std::make_move_iterator(more.begin()),
                       std::make_move_iterator(more.end()));
@@ -265,7 +191,7 @@ void DrawStroke(TShapeElement& el, TRaster32& image, const TDrawData& d, bool cl
       // A closed sub-path without extent ("M x y z") shows the caps of a
       // zero-length line, as an open one does.
       TPathsD rings, points;
-      for (const TPathD& path : el.drawPathsC) {
+      for (const TPathD& path : paths.closed) {
         const TRectD b = vec::PathBoundsD(path);
         (b.Width() * scale < 0.1 && b.Height() * scale < 0.1 ? points : rings).push_back(path);
       }
@@ -285,53 +211,94 @@ void DrawStroke(TShapeElement& el, TRaster32& image, const TDrawData& d, bool cl
       for (double& dash : dashes) dash *= scale;
       // Dashes, offset and width all measured on the transformed paths.
       double phase = d.dashOffset * scale;
-      vec::StrokeDashedPaths(image, Transformed(el.drawPathsO, d.matrix), dashes,
-                             &el.fReader->RendererCache(), TJoinStyle::jsAuto, endStyle, color,
-                             sw * scale, phase);
+      TPathsD lines = Transformed(paths.open, d.matrix);
+      ctx.ToSurface(lines);
+      vec::StrokeDashedPaths(ctx.Surface(), lines, dashes, &ctx.RendererCache(), TJoinStyle::jsAuto,
+                             endStyle, color, sw * scale, phase);
       return;
     }
-    outline = vec::OutlinePaths(el.drawPathsO, sw, join, endStyle, miterLimit, scale);
+    outline = vec::OutlinePaths(paths.open, sw, join, endStyle, miterLimit, scale);
   }
   vec::ApplyMatrix(d.matrix, outline);
+  PaintOutline(ctx, el, d, std::move(outline), TFillRule::frNonZero, color, !d.strokeEl.empty(),
+               d.strokeServer, true);
+}
 
-  if (!d.strokeEl.empty()) {
-    TFillElement* server = PaintServer(el, d.strokeEl);
-    if (!server) return;
-    if (dynamic_cast<TRadGradElement*>(server)) {
-      server->PrepareRenderer(el.fReader->RadGradRenderer(), d);
-      vec::FillPathsWith(image, outline, TFillRule::frNonZero, &el.fReader->RadGradRenderer());
-    } else if (dynamic_cast<TLinGradElement*>(server)) {
-      server->PrepareRenderer(el.fReader->LinGradRenderer(), d);
-      vec::FillPathsWith(image, outline, TFillRule::frNonZero, &el.fReader->LinGradRenderer());
-    } else if (auto* pattern = dynamic_cast<TPatternElement*>(server)) {
-      pattern->PrepareRenderer(*pattern->ImgRenderer, d);
-      vec::StrokePaths(image, outline, scale, pattern->ImgRenderer.get(), join, TEndCap::ecPolygon, 1);
-      vec::FillPathsWith(image, outline, TFillRule::frNonZero, pattern->ImgRenderer.get());
-    }
+}  // namespace
+
+void PaintOutline(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d, TPathsD devicePaths,
+                  TFillRule rule, TColor32 color, bool serverNamed, const TFillElement* server,
+                  bool stroke) {
+  ctx.ToSurface(devicePaths);
+  if (!serverNamed) {
+    vec::FillPaths(ctx.Surface(), devicePaths, rule, color, &ctx.RendererCache());
     return;
   }
-  vec::FillPaths(image, outline, TFillRule::frNonZero, color, &el.fReader->RendererCache());
-}
-
-// ---- g and switch -------------------------------------------------------------------
-
-void DrawGroup(TGroupElement& el, TRaster32& image, TDrawData d) {
-  if (el.fChilds.empty()) return;
-  MergeDrawData(d, el);
-  if (d.fillRule == TFillRule::frNegative) d.fillRule = TFillRule::frNonZero;
-  auto* mask = FindEffect<TMaskElement>(el, d.maskElRef);
-  auto* clip = FindEffect<TClipPathElement>(el, d.clipElRef);
-  if (clip || mask) return;  // group clipping and masking are painted by their own stage
-  DrawChildren(el, image, d);
-}
-
-void DrawSwitch(TSwitchElement& el, TRaster32& image, TDrawData drawData) {
-  for (const auto& child : el.fChilds) {
-    if (dynamic_cast<TShapeElement*>(child.get()) && child->fDrawData.visible) {
-      DrawElement(*child, image, std::move(drawData));
-      return;
-    }
+  // A named paint server that is missing, of a kind not painted, or that
+  // gives no renderer leaves the outline undrawn.
+  const IPaintServer* painter = server ? PaintServerOf(*server) : nullptr;
+  if (!painter) return;
+  const TPaintRequest request{el, d, ctx.SurfaceMatrix(d.matrix), vec::PathBounds(devicePaths), stroke};
+  if (engine::vector::TCustomRenderer* renderer = painter->Renderer(ctx, *server, request)) {
+    vec::FillPathsWith(ctx.Surface(), devicePaths, rule, renderer);
   }
+}
+
+void DrawShape(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
+  MergeDrawData(d, el);
+  const bool doFill = Fills(d);
+  const bool doStroke = Strokes(d);
+  if (!ctx.PointsLeftForShape()) return;
+  TShapePaths paths;
+  const std::size_t left = ctx.DrawPointsLeft();
+  el.GetPaths(d, doStroke ? left / kStrokePointCost : left, paths);
+  if (!(doFill || doStroke) || !el.hasPaths) return;
+  std::size_t points = 0;
+  for (const TPathD& path : paths.fill) points += path.size();
+  ctx.TakeDrawPoints(doStroke ? points * kStrokePointCost : points);
+
+  d.bounds = vec::PathBoundsD(paths.fill);
+  // A path's own bounds come from the same flattening, except that they would
+  // flatten the segments the point budget left as chords.
+  if (d.bounds.IsEmpty() && !dynamic_cast<const TPathElement*>(&el)) d.bounds = el.GetBounds(d);
+
+  // A gradient or pattern cannot carry fill-opacity itself: it becomes the
+  // opacity of the layer.
+  if (!d.fillEl.empty() && d.fillOpacity > 0 && d.fillOpacity < 1) {
+    d.opacity = static_cast<std::int32_t>(std::nearbyint(d.fillOpacity * 255));
+  }
+
+  const TShapeLayer layer = ShapeLayer(ctx, el, d, doStroke);
+  if (layer.layer && !ctx.PushLayer(ctx.LayerRect(layer.deviceBounds))) return;
+
+  if (d.matrix[2][2] != 1) {
+    if (layer.layer) ctx.DiscardLayer();
+    throw engine::EEngineError(kErrInvalidMatrix);
+  }
+  // Non-finite transforms (from numbers like 1e999) have no picture.
+  if (!IsFiniteMatrix(d.matrix)) {
+    if (layer.layer) ctx.DiscardLayer();
+    return;
+  }
+
+  if (doFill) DrawFilled(ctx, el, paths, d);
+  if (doStroke) {
+    if (!paths.closed.empty()) DrawStroke(ctx, el, paths, d, true);
+    if (!paths.open.empty()) DrawStroke(ctx, el, paths, d, false);
+  }
+  DrawMarkers(ctx, el, d);
+  if (layer.layer) FinishLayer(ctx, layer.effects, d, d.opacity);
+}
+
+std::optional<TRectD> ShapeDeviceBounds(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
+  MergeDrawData(d, el);
+  const bool doStroke = Strokes(d);
+  if (!(Fills(d) || doStroke) || !el.hasPaths) return TRectD{};
+  TShapePaths paths;
+  el.GetPaths(d, ctx.DrawPointsLeft(), paths);
+  d.bounds = vec::PathBoundsD(paths.fill);
+  if (d.bounds.IsEmpty() && !dynamic_cast<const TPathElement*>(&el)) d.bounds = el.GetBounds(d);
+  return ShapeLayer(ctx, el, d, doStroke).deviceBounds;
 }
 
 }  // namespace engine::svg

@@ -52,8 +52,9 @@ const PixelCase kPixelCases[] = {
     {"TransparentColorDrawsNothing", R"~(<rect fill="rgba(255,0,0,0)"/>)~", 1, 1, 0},
     {"RgbaAlphaOneIsOpaque", R"~(<rect fill="rgba(255,0,0,1)"/>)~", 1, 1, 0xFFFF0000},
     {"OpacityThroughTheLayer", R"~(<rect fill="red" opacity="0.5"/>)~", 1, 1, 0x80FF0000},
-    {"ChildOpacityReplacesGroup", R"~(<g opacity="0.3"><rect fill="red" opacity="1"/></g>)~", 1, 1,
-     0xFFFF0000},
+    // The group's opacity applies to its layer: a child's opacity 1 does not cancel it.
+    {"ChildOpacityKeepsGroupOpacity", R"~(<g opacity="0.3"><rect fill="red" opacity="1"/></g>)~", 1, 1,
+     0x4DFF0000},
     {"CurrentColor", R"~(<g color="lime"><rect fill="currentColor"/></g>)~", 1, 1, 0xFF00FF00},
     // The colour holds for the element's subtree only: neither a later
     // sibling group nor the last colour of the document leaks backwards.
@@ -137,13 +138,12 @@ TEST_P(ShapePixelTest, Pixel) {
 INSTANTIATE_TEST_SUITE_P(Cases, ShapePixelTest, testing::ValuesIn(kPixelCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ShapeTest, GroupOpacityAppliesPerChild) {
+TEST(ShapeTest, GroupOpacityAppliesToTheGroupOnce) {
+  // The children are drawn opaque into the group's layer, which is then
+  // composited at 0.5: the overlap is no darker than either child.
   const TRaster32 img = RenderDoc(R"~(<svg viewBox="0 0 6 2"><g opacity="0.5" fill="red">
       <rect width="4" height="2"/><rect x="2" width="4" height="2"/></g></svg>)~");
-  EXPECT_EQ(img.Pixel(0, 0), 0x80FF0000u);
-  EXPECT_EQ(img.Pixel(5, 0), 0x80FF0000u);
-  // 128 over 128: 255 - Round(127 * 127 / 255) = 192.
-  EXPECT_EQ(img.Pixel(3, 0), 0xC0FF0000u);
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(img.Pixel(x, 1), 0x80FF0000u) << x;
 }
 
 TEST(ShapeTest, OpacityLayerCoversTheStroke) {

@@ -38,8 +38,14 @@ void MergeDrawData(TDrawData& d, const TBaseElement& element) {
 
   if (e.fillOpacity != ValueUnset) d.fillOpacity = e.fillOpacity;
   if (e.strokeOpacity != ValueUnset) d.strokeOpacity = e.strokeOpacity;
-  if (!e.fillEl.empty()) d.fillEl = e.fillEl;
-  if (!e.strokeEl.empty()) d.strokeEl = e.strokeEl;
+  if (!e.fillEl.empty()) {
+    d.fillEl = e.fillEl;
+    d.fillServer = e.fillServer;
+  }
+  if (!e.strokeEl.empty()) {
+    d.strokeEl = e.strokeEl;
+    d.strokeServer = e.strokeServer;
+  }
 
   if (e.strokeWidth.IsValid()) d.strokeWidth = e.strokeWidth;
   if (e.strokeMitLim > 0) d.strokeMitLim = e.strokeMitLim;
@@ -47,9 +53,18 @@ void MergeDrawData(TDrawData& d, const TBaseElement& element) {
   if (e.dashOffset != 0) d.dashOffset = e.dashOffset;
 
   if (e.opacity < kOpacityUnset) d.opacity = e.opacity;
-  if (!e.clipElRef.empty()) d.clipElRef = e.clipElRef;
-  if (!e.maskElRef.empty()) d.maskElRef = e.maskElRef;
-  if (!e.filterElRef.empty()) d.filterElRef = e.filterElRef;
+  if (!e.clipElRef.empty()) {
+    d.clipElRef = e.clipElRef;
+    d.clipEl = e.clipEl;
+  }
+  if (!e.maskElRef.empty()) {
+    d.maskElRef = e.maskElRef;
+    d.maskEl = e.maskEl;
+  }
+  if (!e.filterElRef.empty()) {
+    d.filterElRef = e.filterElRef;
+    d.filterEl = e.filterEl;
+  }
 
   const TSVGFontInfo& ef = e.fontInfo;
   TSVGFontInfo& df = d.fontInfo;

@@ -150,17 +150,18 @@ std::unique_ptr<TBaseElement> CreateKnownElement(std::uint32_t hash, TBaseElemen
 
 // ---- Element classes: start values ------------------------------------------------
 
-TRectWH TSvgElement::GetViewbox() {
-  if (viewboxWH.Width <= 0 || viewboxWH.Height <= 0) {
+TRectWH TSvgElement::GetViewbox() const {
+  TRectWH vb = viewboxWH;
+  if (vb.Width <= 0 || vb.Height <= 0) {
     // em and ex are taken of the font size (16 when none is given), not of
     // the default document size.
     const double font = fDrawData.fontInfo.size > 0 ? fDrawData.fontInfo.size : 16;
     const TValue& w = elRectWH.width;
     const TValue& h = elRectWH.height;
-    viewboxWH.Width = w.GetValue(w.HasFontUnits() ? font : 300, 0);
-    viewboxWH.Height = h.GetValue(h.HasFontUnits() ? font : 150, 0);
+    vb.Width = w.GetValue(w.HasFontUnits() ? font : 300, 0);
+    vb.Height = h.GetValue(h.HasFontUnits() ? font : 150, 0);
   }
-  return viewboxWH;
+  return vb;
 }
 
 TDefsElement::TDefsElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
@@ -254,15 +255,11 @@ TLinGradElement::TLinGradElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
 }
 
 TPatternElement::TPatternElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
-    : TFillElement(parent, xmlEl),
-      ImgRenderer(std::make_unique<engine::vector::TImageRenderer>(
-          engine::vector::TTileFillStyle::tfsRepeat)) {
+    : TFillElement(parent, xmlEl) {
   pattBoxWH.Width = ValueUnset;
   pattBoxWH.Height = ValueUnset;
   fDrawData.visible = false;
 }
-
-TPatternElement::~TPatternElement() = default;
 
 TGradStopElement::TGradStopElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
     : TBaseElement(parent, xmlEl) {}
@@ -271,8 +268,6 @@ TFilterElement::TFilterElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
     : TBaseElement(parent, xmlEl) {
   fDrawData.visible = false;
 }
-
-TFilterElement::~TFilterElement() = default;
 
 TFeImageElement::~TFeImageElement() = default;
 
@@ -312,12 +307,6 @@ bool TTextElement::ReadContent() {
 }
 
 // ---- Paint servers ------------------------------------------------------------------
-
-bool TFillElement::PrepareRenderer(engine::vector::TCustomRenderer&, const TDrawData&) {
-  // Gradient and pattern painting are not part of the engine yet: a paint
-  // server reference leaves the fill or stroke undrawn, as one that cannot paint.
-  return false;
-}
 
 bool TGradientElement::ReadContent() {
   if (!TFillElement::ReadContent()) return false;

@@ -1,129 +1,118 @@
 // Shape geometry: the untransformed paths and bounds of each shape element,
-// flattened for the scale they are drawn at.
+// built afresh for each drawing and flattened for the scale it draws at.
 
 #include <algorithm>
 #include <cmath>
 
 #include <engine/svg/ElementNames.h>
 #include <engine/svg/Elements.h>
-#include <engine/svg/SvgReader.h>
 #include <engine/vector/Matrix.h>
 
 namespace engine::svg {
 
 namespace vec = engine::vector;
 
+void TShapePaths::JoinFill() {
+  fill = open;
+  fill.insert(fill.end(), closed.begin(), closed.end());
+}
+
 // ---- TShapeElement ---------------------------------------------------------------
 
-void TShapeElement::ClearPaths() noexcept {
-  drawPathsO.clear();
-  drawPathsC.clear();
-  drawPathsF.clear();
-}
-
-void TShapeElement::JoinFillPaths() {
-  drawPathsF = drawPathsO;
-  drawPathsF.insert(drawPathsF.end(), drawPathsC.begin(), drawPathsC.end());
-}
-
-TRectD TShapeElement::GetBounds() {
+TRectD TShapeElement::GetBounds(const TDrawData& d) const {
   TRectD result{};
   for (const auto& child : fChilds) {
-    if (auto* shape = dynamic_cast<TShapeElement*>(child.get())) {
-      result = vec::UnionRect(result, shape->GetBounds());
+    if (auto* shape = dynamic_cast<const TShapeElement*>(child.get())) {
+      result = vec::UnionRect(result, shape->GetBounds(d));
     }
   }
   return result;
 }
 
-void TShapeElement::GetPaths(const TDrawData&) { ClearPaths(); }
+void TShapeElement::GetPaths(const TDrawData&, std::size_t, TShapePaths&) const {}
 
-TPathsD TShapeElement::GetSimplePaths(const TDrawData&) { return {}; }
+TPathsD TShapeElement::GetSimplePaths(const TDrawData&) const { return {}; }
 
 // ---- Geometry --------------------------------------------------------------------------
 
-TRectD TPathElement::GetBounds() {
+TRectD TPathElement::GetBounds(const TDrawData& d) const {
+  const double scale = vec::AverageScaleOfMatrix(d.matrix);
   TRectD result{};
   for (int i = 0; i < fSvgPaths->Count(); ++i) {
-    result = vec::UnionRect(result, fSvgPaths->Path(i)->GetBounds());
+    result = vec::UnionRect(result, vec::PathBoundsD(fSvgPaths->Path(i)->FlattenedAt(scale, kMaxDrawPoints)));
   }
   return result;
 }
 
-void TPathElement::GetPaths(const TDrawData& d) {
-  ClearPaths();
+void TPathElement::GetPaths(const TDrawData& d, std::size_t maxPoints, TShapePaths& paths) const {
   const double scale = vec::AverageScaleOfMatrix(d.matrix);
   // Within the drawing's point budget; past it the segments become chords.
-  std::size_t left = fReader ? fReader->DrawPointsLeft() : TSvgReader::kMaxDrawPoints;
-  if (Strokes(d)) left /= kStrokePointCost;
+  std::size_t left = maxPoints;
   for (int i = 0; i < fSvgPaths->Count(); ++i) {
-    TSvgSubPath* sub = fSvgPaths->Path(i);
-    TPathD flat = sub->GetFlattenedPath(scale, left);
+    const TSvgSubPath* sub = fSvgPaths->Path(i);
+    TPathD flat = sub->FlattenedAt(scale, left);
     left -= std::min(left, flat.size());
     if (flat.empty()) continue;
-    (sub->isClosed ? drawPathsC : drawPathsO).push_back(std::move(flat));
+    (sub->isClosed ? paths.closed : paths.open).push_back(std::move(flat));
   }
-  JoinFillPaths();
+  paths.JoinFill();
 }
 
-TPathsD TPathElement::GetSimplePaths(const TDrawData&) {
+TPathsD TPathElement::GetSimplePaths(const TDrawData&) const {
   TPathsD result;
   for (int i = 0; i < fSvgPaths->Count(); ++i) result.push_back(fSvgPaths->Path(i)->GetSimplePath());
   return result;
 }
 
-TRectD TPolyElement::GetBounds() { return vec::PathBoundsD(path); }
+TRectD TPolyElement::GetBounds(const TDrawData&) const { return vec::PathBoundsD(path); }
 
-void TPolyElement::GetPaths(const TDrawData&) {
+void TPolyElement::GetPaths(const TDrawData&, std::size_t, TShapePaths& paths) const {
   // A single point is no line: it has neither area nor caps to show.
-  if (!drawPathsF.empty() || path.size() < 2) return;
-  (NameHashOf() == names::kPolygon ? drawPathsC : drawPathsO).push_back(path);
-  JoinFillPaths();
+  if (path.size() < 2) return;
+  (NameHashOf() == names::kPolygon ? paths.closed : paths.open).push_back(path);
+  paths.JoinFill();
 }
 
-TPathsD TPolyElement::GetSimplePaths(const TDrawData&) { return {path}; }
+TPathsD TPolyElement::GetSimplePaths(const TDrawData&) const { return {path}; }
 
-TRectD TLineElement::GetBounds() { return vec::PathBoundsD(path); }
+TRectD TLineElement::GetBounds(const TDrawData&) const { return vec::PathBoundsD(path); }
 
-void TLineElement::GetPaths(const TDrawData&) {
-  if (!drawPathsF.empty()) return;
-  drawPathsO.push_back(path);
-  JoinFillPaths();
+void TLineElement::GetPaths(const TDrawData&, std::size_t, TShapePaths& paths) const {
+  paths.open.push_back(path);
+  paths.JoinFill();
 }
 
-TPathsD TLineElement::GetSimplePaths(const TDrawData&) { return {path}; }
+TPathsD TLineElement::GetSimplePaths(const TDrawData&) const { return {path}; }
 
-TRectD TCircleElement::GetBounds() {
+TRectD TCircleElement::GetBounds(const TDrawData&) const {
   const double r = radius.GetValue(1, FractionLimit());
   const TPointD c = centerPt.GetPoint(1.0, FractionLimit());
   return TRectD{c.X - r, c.Y - r, c.X + r, c.Y + r};
 }
 
-void TCircleElement::GetPaths(const TDrawData& d) {
-  ClearPaths();
+void TCircleElement::GetPaths(const TDrawData& d, std::size_t, TShapePaths& paths) const {
   if (!radius.IsValid()) return;
   const double r = radius.GetValueXY(d.bounds, FractionLimit());
   const TPointD c = centerPt.GetPoint(d.bounds, FractionLimit());
   TPathD ellipse = vec::EllipsePath(TRectD{c.X - r, c.Y - r, c.X + r, c.Y + r},
                                     vec::AverageScaleOfMatrix(d.matrix));
-  if (!ellipse.empty()) drawPathsC.push_back(std::move(ellipse));
-  JoinFillPaths();
+  if (!ellipse.empty()) paths.closed.push_back(std::move(ellipse));
+  paths.JoinFill();
 }
 
-TRectD TEllipseElement::GetBounds() {
+TRectD TEllipseElement::GetBounds(const TDrawData&) const {
   const TPointD r = radius.GetPoint(1.0, FractionLimit());
   const TPointD c = centerPt.GetPoint(1.0, FractionLimit());
   return TRectD{c.X - r.X, c.Y - r.Y, c.X + r.X, c.Y + r.Y};
 }
 
-void TEllipseElement::GetPaths(const TDrawData& d) {
-  ClearPaths();
+void TEllipseElement::GetPaths(const TDrawData& d, std::size_t, TShapePaths& paths) const {
   const TPointD r = radius.GetPoint(d.bounds, FractionLimit());
   const TPointD c = centerPt.GetPoint(d.bounds, FractionLimit());
   TPathD ellipse = vec::EllipsePath(TRectD{c.X - r.X, c.Y - r.Y, c.X + r.X, c.Y + r.Y},
                                     vec::AverageScaleOfMatrix(d.matrix));
-  if (!ellipse.empty()) drawPathsC.push_back(std::move(ellipse));
-  JoinFillPaths();
+  if (!ellipse.empty()) paths.closed.push_back(std::move(ellipse));
+  paths.JoinFill();
 }
 
 TRectD TRectElement::ResolvedRect(const TDrawData& d) const {
@@ -131,38 +120,28 @@ TRectD TRectElement::ResolvedRect(const TDrawData& d) const {
   return elRectWH.GetRectD(d.bounds, FractionLimit());
 }
 
-TRectD TRectElement::GetBounds() { return fRect; }
+TRectD TRectElement::GetBounds(const TDrawData& d) const { return ResolvedRect(d); }
 
-void TRectElement::GetPaths(const TDrawData& d) {
-  const double scale = vec::AverageScaleOfMatrix(d.matrix);
-  // Built once; rounded corners again when the drawing scale changes, so that
-  // they keep enough points at the final size.
-  if (!drawPathsF.empty()) {
-    if (fCornerScale == 0 || fCornerScale == scale) return;
-    drawPathsC.clear();
-    drawPathsF.clear();
-  }
-  fCornerScale = 0;
-  fRect = ResolvedRect(d);
-  if (fRect.IsEmpty()) return;
-  const TPointD rad = radius.GetPoint(fRect, FractionLimit());
+void TRectElement::GetPaths(const TDrawData& d, std::size_t, TShapePaths& paths) const {
+  const TRectD rect = ResolvedRect(d);
+  if (rect.IsEmpty()) return;
+  const TPointD rad = radius.GetPoint(rect, FractionLimit());
   double rx = rad.X;
   double ry = rad.Y;
   if (rx <= 0 && ry <= 0) {
-    drawPathsC.push_back(vec::RectanglePath(fRect));
+    paths.closed.push_back(vec::RectanglePath(rect));
   } else {
     if (rx <= 0) rx = ry;
     if (ry <= 0) ry = rx;
-    drawPathsC.push_back(vec::RoundedRectPath(fRect, TPointD{rx, ry}, scale));
-    fCornerScale = scale;
+    paths.closed.push_back(vec::RoundedRectPath(rect, TPointD{rx, ry}, vec::AverageScaleOfMatrix(d.matrix)));
   }
-  JoinFillPaths();
+  paths.JoinFill();
 }
 
-TPathsD TRectElement::GetSimplePaths(const TDrawData& d) {
-  if (fRect.IsEmpty()) fRect = ResolvedRect(d);
-  if (fRect.IsEmpty()) return {};
-  return {vec::RectanglePath(fRect)};
+TPathsD TRectElement::GetSimplePaths(const TDrawData& d) const {
+  const TRectD rect = ResolvedRect(d);
+  if (rect.IsEmpty()) return {};
+  return {vec::RectanglePath(rect)};
 }
 
 }  // namespace engine::svg

@@ -9,7 +9,6 @@
 #include <engine/svg/NameHash.h>
 #include <engine/svg/XmlParser.h>
 #include <engine/vector/Matrix.h>
-#include <engine/vector/Renderers.h>
 
 namespace engine::svg {
 
@@ -80,11 +79,7 @@ void TSvgIdNameHashMap::Clear() noexcept {
 // ---- TSvgReader -------------------------------------------------------------------
 
 TSvgReader::TSvgReader()
-    : fSvgParser(std::make_unique<TSvgParser>()),
-      fIdList(std::make_unique<TSvgIdNameHashMap>()),
-      fLinGradRenderer(std::make_unique<engine::vector::TLinearGradientRenderer>()),
-      fRadGradRenderer(std::make_unique<engine::vector::TSvgRadialGradientRenderer>()),
-      fCustomRendererCache(std::make_unique<engine::vector::TCustomRendererCache>()) {}
+    : fSvgParser(std::make_unique<TSvgParser>()), fIdList(std::make_unique<TSvgIdNameHashMap>()) {}
 
 TSvgReader::~TSvgReader() { Clear(); }
 
@@ -94,11 +89,9 @@ void TSvgReader::Clear() {
   root.reset();
   fSvgParser->Clear();
   fIdList->Clear();
-  fLinGradRenderer->Clear();
-  fRadGradRenderer->Clear();
   currentColor = 0xFF000000;
-  userSpaceBounds = TRectD{};
   fSimpleDrawList.clear();
+  fLoadWarnings.Clear();
 }
 
 bool TSvgReader::LoadTree() {
@@ -113,6 +106,7 @@ bool TSvgReader::LoadTree() {
   // it); drawing starts again from the root's colour or the default.
   const TColor32 rootColor = fRootElement->fDrawData.currentColor;
   currentColor = rootColor != ColorUnset ? rootColor : 0xFF000000;
+  if (ok) ResolveReferences(*fRootElement, fLoadWarnings);
   return ok;
 }
 
@@ -165,13 +159,5 @@ void TSvgReader::SetOverrideStrokeColor(TColor32 color) {
 }
 
 void TSvgReader::SetBlurQuality(int quality) noexcept { fBlurQuality = std::clamp(quality, 0, 2); }
-
-TRaster32& TSvgReader::GetTempImage() {
-  if (!fTempImage) {
-    fTempImage = std::make_unique<TRaster32>(fTempImageWidth, fTempImageHeight);
-    fTempImage->BlockNotify();
-  }
-  return *fTempImage;
-}
 
 }  // namespace engine::svg

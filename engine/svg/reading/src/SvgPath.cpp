@@ -110,7 +110,7 @@ TSvgPathSeg* TSvgPathSeg::PrevSeg() const noexcept {
 }
 
 const TPathD& TSvgPathSeg::GetFlattenedPath() {
-  if (fFlatPath.empty()) Flatten();
+  if (fFlatPath.empty()) fFlatPath = FlattenAt(1);
   return fFlatPath;
 }
 
@@ -181,11 +181,12 @@ std::string TSvgPathSeg::GetStringDef(bool relative, int decimalPrec) const {
 
 // ---- Straight segments -----------------------------------------------------------
 
-void TSvgStraightSeg::Flatten() {
-  fFlatPath.clear();
-  fFlatPath.reserve(fCtrlPts.size() + 1);
-  fFlatPath.push_back(fFirstPt);
-  fFlatPath.insert(fFlatPath.end(), fCtrlPts.begin(), fCtrlPts.end());
+TPathD TSvgStraightSeg::FlattenAt(double) const {
+  TPathD flat;
+  flat.reserve(fCtrlPts.size() + 1);
+  flat.push_back(fFirstPt);
+  flat.insert(flat.end(), fCtrlPts.begin(), fCtrlPts.end());
+  return flat;
 }
 
 TSvgLSegment::TSvgLSegment(TSvgSubPath* parent, int idx, const TPointD& firstPt)
@@ -234,7 +235,7 @@ const TPathD& TSvgCurvedSeg::GetFlattenedPath() {
     pendingScale = fParent->PendingScale();
     ClearFlatPath();
   }
-  if (fFlatPath.empty()) Flatten();
+  if (fFlatPath.empty()) fFlatPath = FlattenAt(pendingScale);
   return fFlatPath;
 }
 
@@ -243,21 +244,15 @@ TPointD TSvgCurvedSeg::GetLastCtrlPt() const {
   return n >= 2 ? fCtrlPts[n - 2] : fFirstPt;
 }
 
-double TSvgCurvedSeg::Tolerance() const noexcept {
-  return 0.25 / (pendingScale > 0 ? pendingScale : 1);
-}
+double TSvgCurvedSeg::ToleranceAt(double scale) noexcept { return 0.25 / (scale > 0 ? scale : 1); }
 
 TSvgQSegment::TSvgQSegment(TSvgSubPath* parent, int idx, const TPointD& firstPt)
     : TSvgCurvedSeg(parent, idx, firstPt, TSvgPathSegType::stQBezier, 2) {}
 
-void TSvgQSegment::Flatten() {
+TPathD TSvgQSegment::FlattenAt(double scale) const {
   const std::size_t n = fCtrlPts.size() & ~std::size_t{1};
-  if (n < 2) {
-    fFlatPath.clear();
-    return;
-  }
-  fFlatPath = FlattenQuadBezier(fFirstPt, std::span<const TPointD>(fCtrlPts.data(), n),
-                                Tolerance());
+  if (n < 2) return {};
+  return FlattenQuadBezier(fFirstPt, std::span<const TPointD>(fCtrlPts.data(), n), ToleranceAt(scale));
 }
 
 TPathD TSvgQSegment::GetOnPathCtrlPts() const {
@@ -269,14 +264,10 @@ TPathD TSvgQSegment::GetOnPathCtrlPts() const {
 TSvgCSegment::TSvgCSegment(TSvgSubPath* parent, int idx, const TPointD& firstPt)
     : TSvgCurvedSeg(parent, idx, firstPt, TSvgPathSegType::stCBezier, 3) {}
 
-void TSvgCSegment::Flatten() {
+TPathD TSvgCSegment::FlattenAt(double scale) const {
   const std::size_t n = fCtrlPts.size() / 3 * 3;
-  if (n < 3) {
-    fFlatPath.clear();
-    return;
-  }
-  fFlatPath = FlattenCubicBezier(fFirstPt, std::span<const TPointD>(fCtrlPts.data(), n),
-                                 Tolerance());
+  if (n < 3) return {};
+  return FlattenCubicBezier(fFirstPt, std::span<const TPointD>(fCtrlPts.data(), n), ToleranceAt(scale));
 }
 
 TPathD TSvgCSegment::GetOnPathCtrlPts() const {
@@ -343,12 +334,9 @@ TPointD TSvgTSegment::GetLastCtrlPt() const {
   return fLastCtrlPt;
 }
 
-void TSvgTSegment::Flatten() {
-  if (fCtrlPts.empty()) {
-    fFlatPath.clear();
-    return;
-  }
-  fFlatPath = FlattenQuadSpline(PrevCtrlPt(), fFirstPt, fCtrlPts, Tolerance());
+TPathD TSvgTSegment::FlattenAt(double scale) const {
+  if (fCtrlPts.empty()) return {};
+  return FlattenQuadSpline(PrevCtrlPt(), fFirstPt, fCtrlPts, ToleranceAt(scale));
 }
 
 TSvgSSegment::TSvgSSegment(TSvgSubPath* parent, int idx, const TPointD& firstPt)
@@ -364,14 +352,11 @@ TPointD TSvgSSegment::PrevCtrlPt() const {
   return fFirstPt;
 }
 
-void TSvgSSegment::Flatten() {
+TPathD TSvgSSegment::FlattenAt(double scale) const {
   const std::size_t n = fCtrlPts.size() & ~std::size_t{1};
-  if (n < 2) {
-    fFlatPath.clear();
-    return;
-  }
-  fFlatPath = FlattenCubicSpline(PrevCtrlPt(), fFirstPt,
-                                 std::span<const TPointD>(fCtrlPts.data(), n), Tolerance());
+  if (n < 2) return {};
+  return FlattenCubicSpline(PrevCtrlPt(), fFirstPt, std::span<const TPointD>(fCtrlPts.data(), n),
+                            ToleranceAt(scale));
 }
 
 TPathD TSvgSSegment::GetOnPathCtrlPts() const {
@@ -438,21 +423,18 @@ void TSvgASegment::ReverseArc() {
   Changed();
 }
 
-void TSvgASegment::Flatten() {
+TPathD TSvgASegment::FlattenAt(double scale) const {
   const double a1 = GetStartAngle();
   const double a2 = GetEndAngle();
   const TRectD& rec = fArcInfo.rec;
-  if (fArcInfo.sweepClockW) {
-    fFlatPath = ArcPath(rec, a1, a2, pendingScale);
-  } else {
-    fFlatPath = ReversePath(ArcPath(rec, a2, a1, pendingScale));
-  }
-  if (fFlatPath.empty()) return;
-  if (fArcInfo.rectAngle != 0) fFlatPath = RotatePath(fFlatPath, rec.MidPoint(), fArcInfo.rectAngle);
+  TPathD flat = fArcInfo.sweepClockW ? ArcPath(rec, a1, a2, scale) : ReversePath(ArcPath(rec, a2, a1, scale));
+  if (flat.empty()) return flat;
+  if (fArcInfo.rectAngle != 0) flat = RotatePath(flat, rec.MidPoint(), fArcInfo.rectAngle);
   // The ends are the exact start and end points, so that neighbours join
   // without a near-duplicate point.
-  fFlatPath.front() = fArcInfo.startPos;
-  fFlatPath.back() = fArcInfo.endPos;
+  flat.front() = fArcInfo.startPos;
+  flat.back() = fArcInfo.endPos;
+  return flat;
 }
 
 void TSvgASegment::Scale(double value) {
@@ -620,6 +602,29 @@ TPathD TSvgSubPath::GetFlattenedPath(double pendingScale, std::size_t maxPoints)
     }
   }
   return result;
+}
+
+TPathD TSvgSubPath::FlattenedAt(double scale, std::size_t maxPoints) const {
+  if (scale <= 0) scale = 1;
+  TPathD result;
+  std::size_t total = 0;
+  for (const auto& seg : fSegs) {
+    if (total < maxPoints) {
+      const TPathD flat = seg->FlattenAt(scale);
+      total += flat.size();
+      JoinPoints(result, flat);
+    } else {
+      if (result.empty()) result.push_back(seg->FirstPt());
+      JoinPoints(result, TPathD{seg->LastPt()});
+    }
+  }
+  return result;
+}
+
+void TSvgSubPath::PrepareForDrawing() const {
+  for (const auto& seg : fSegs) {
+    if (seg->SegType() == TSvgPathSegType::stQSpline) static_cast<const TSvgCurvedSeg&>(*seg).GetLastCtrlPt();
+  }
 }
 
 // Markers go on the vertices a reader of the path data sees: end points of
@@ -1073,6 +1078,7 @@ private:
 void TSvgPath::Parse(std::string_view value) {
   Clear();
   TPathDataParser(*this, value).Run();
+  for (const auto& sub : fSubPaths) sub->PrepareForDrawing();
 }
 
 std::string TSvgPath::GetStringDef(bool relative, int decimalPrec) const {

@@ -20,6 +20,11 @@
 namespace engine::svg {
 
 class TBaseElement;
+class TClipPathElement;
+class TFillElement;
+class TFilterElement;
+class TMarkerElement;
+class TMaskElement;
 
 using engine::raster::TColor32;
 using engine::vector::TEndCap;
@@ -66,6 +71,7 @@ struct TDrawData {
   double fillOpacity = ValueUnset;      // 0..1
   TFillRule fillRule = TFillRule::frNegative;  // frNegative here means "not given"
   std::string fillEl;                   // id of a gradient or pattern
+  const TFillElement* fillServer = nullptr;  // fillEl resolved after loading
   TColor32 strokeColor = ColorUnset;    // or ColorCurrent
   double strokeOpacity = ValueUnset;
   TValue strokeWidth = UnsetValue();
@@ -73,6 +79,7 @@ struct TDrawData {
   TJoinStyle strokeJoin = TJoinStyle::jsMiter;  // jsMiter also means "not given"
   double strokeMitLim = 0;              // 0 = not given
   std::string strokeEl;
+  const TFillElement* strokeServer = nullptr;  // strokeEl resolved after loading
   std::vector<double> dashArray;
   double dashOffset = 0;
   TSVGFontInfo fontInfo;
@@ -82,6 +89,15 @@ struct TDrawData {
   std::string filterElRef;
   std::string maskElRef;
   std::string clipElRef;
+  // The references above resolved after loading: null where the text names
+  // no element of the right kind or the reference was cut as part of a cycle.
+  // They travel with their texts (a text without a link draws nothing).
+  const TMarkerElement* markerStartEl = nullptr;
+  const TMarkerElement* markerMiddleEl = nullptr;
+  const TMarkerElement* markerEndEl = nullptr;
+  const TFilterElement* filterEl = nullptr;
+  const TMaskElement* maskEl = nullptr;
+  const TClipPathElement* clipEl = nullptr;
   std::int32_t opacity = kOpacityUnset;  // 0..255
   TMatrixD matrix = engine::vector::IdentityMatrix;
   bool visible = true;
@@ -96,6 +112,12 @@ TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept;
 
 // Whether the merged record paints a stroke at all.
 bool Strokes(const TDrawData& d) noexcept;
+
+// Flattened points that the shapes of one drawing may use together. Real
+// documents stay far below; a shape that starts once they are spent is not
+// drawn, so that a small hostile document (thousands of huge circles or
+// arcs) gives a partial picture instead of gigabytes and minutes of work.
+inline constexpr std::size_t kMaxDrawPoints = std::size_t{1} << 24;
 
 // A stroked point costs the point budget this many points: the outline has
 // both sides of the path and its joins, and is rasterized as well.

@@ -1,8 +1,10 @@
 #pragma once
 
 // The element tree built from the XML tree: one class per supported SVG
-// element, each holding its own values as read by the attribute table.
-// Drawing walks this tree; it never reads attribute text again.
+// element, each holding its own values as read by the attribute table and the
+// links that references resolve to after loading. Drawing walks this tree
+// read-only (several drawings of one document may run at once); it never
+// reads attribute text again.
 
 #include <array>
 #include <cstdint>
@@ -60,7 +62,8 @@ public:
   // Nesting level: 0 for the root.
   int Depth() const noexcept { return fDepth; }
 
-  // Resolves "url(#id)", "#id" or "id" through the reader's id index.
+  // Resolves "url(#id)", "#id" or "id" through the reader's id index. Used
+  // while references are resolved after loading; drawing follows the links.
   TBaseElement* FindReferencedElement(std::string_view ref) const;
 
   // Applies every attribute record of the XML element, in list order.
@@ -95,8 +98,8 @@ class TSvgElement : public TBaseElement {
 public:
   using TBaseElement::TBaseElement;
   // The viewBox, or when it is empty the width and height resolved against
-  // the default document size 300 x 150 (written back into viewboxWH).
-  TRectWH GetViewbox();
+  // the default document size 300 x 150.
+  TRectWH GetViewbox() const;
   TValue Width() const noexcept { return elRectWH.width; }
   TValue Height() const noexcept { return elRectWH.height; }
 
@@ -126,25 +129,31 @@ public:
   std::unique_ptr<TRaster32> fImage;  // made when drawn
 };
 
+// The geometry of one shape for one drawing, untransformed (user units).
+struct TShapePaths {
+  TPathsD open;    // open sub-paths
+  TPathsD closed;  // closed sub-paths
+  TPathsD fill;    // the paths to fill: open ones first, then closed ones
+
+  // fill := open followed by closed.
+  void JoinFill();
+};
+
 class TShapeElement : public TBaseElement {
 public:
   TShapeElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  // Untransformed bounds of the geometry; the base unites its shape children.
-  virtual TRectD GetBounds();
-  // Fills drawPathsO, drawPathsC and drawPathsF; the base empties them.
-  virtual void GetPaths(const TDrawData& drawData);
+  // Untransformed bounds of the geometry, relative lengths resolved with
+  // `drawData`; the base unites its shape children.
+  virtual TRectD GetBounds(const TDrawData& drawData) const;
+  // Builds the geometry for one drawing with the merged `drawData` (its
+  // matrix gives the flattening scale, so that curves get enough points at
+  // the final size); a path flattens at most about `maxPoints` points and
+  // leaves the rest of its segments as chords. The base builds none.
+  virtual void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const;
   // The shape's vertices (for markers); the base has none.
-  virtual TPathsD GetSimplePaths(const TDrawData& drawData);
+  virtual TPathsD GetSimplePaths(const TDrawData& drawData) const;
 
   bool hasPaths = true;
-  TPathsD drawPathsO;  // open sub-paths, untransformed
-  TPathsD drawPathsC;  // closed sub-paths, untransformed
-  TPathsD drawPathsF;  // open ones first, then closed ones
-
-protected:
-  void ClearPaths() noexcept;
-  // drawPathsF := drawPathsO followed by drawPathsC.
-  void JoinFillPaths();
 };
 
 class TGroupElement : public TShapeElement {
@@ -160,14 +169,15 @@ public:
 class TUseElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
-  const TUseElement* callerUse = nullptr;
   std::string fRefEl;
+  // fRefEl resolved after loading; null when it names nothing or the
+  // reference was cut as part of a cycle.
+  const TBaseElement* refElement = nullptr;
 };
 
 class TMaskElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
-  TRect maskRec{};
 };
 
 class TSymbolElement : public TShapeElement {
@@ -180,9 +190,9 @@ class TPathElement : public TShapeElement {
 public:
   TPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
   ~TPathElement() override;
-  TRectD GetBounds() override;
-  void GetPaths(const TDrawData& drawData) override;
-  TPathsD GetSimplePaths(const TDrawData& drawData) override;
+  TRectD GetBounds(const TDrawData& drawData) const override;
+  void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
+  TPathsD GetSimplePaths(const TDrawData& drawData) const override;
   std::unique_ptr<TSvgPath> fSvgPaths;
 };
 
@@ -190,26 +200,26 @@ public:
 class TPolyElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
-  TRectD GetBounds() override;
-  void GetPaths(const TDrawData& drawData) override;
-  TPathsD GetSimplePaths(const TDrawData& drawData) override;
+  TRectD GetBounds(const TDrawData& drawData) const override;
+  void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
+  TPathsD GetSimplePaths(const TDrawData& drawData) const override;
   TPathD path;
 };
 
 class TLineElement : public TShapeElement {
 public:
   TLineElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  TRectD GetBounds() override;
-  void GetPaths(const TDrawData& drawData) override;
-  TPathsD GetSimplePaths(const TDrawData& drawData) override;
+  TRectD GetBounds(const TDrawData& drawData) const override;
+  void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
+  TPathsD GetSimplePaths(const TDrawData& drawData) const override;
   TPathD path;  // (x1, y1), (x2, y2)
 };
 
 class TCircleElement : public TShapeElement {
 public:
   TCircleElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  TRectD GetBounds() override;
-  void GetPaths(const TDrawData& drawData) override;
+  TRectD GetBounds(const TDrawData& drawData) const override;
+  void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
   TValuePt centerPt;
   TValue radius;
 };
@@ -217,8 +227,8 @@ public:
 class TEllipseElement : public TShapeElement {
 public:
   TEllipseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  TRectD GetBounds() override;
-  void GetPaths(const TDrawData& drawData) override;
+  TRectD GetBounds(const TDrawData& drawData) const override;
+  void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
   TValuePt centerPt;
   TValuePt radius;
 };
@@ -226,14 +236,12 @@ public:
 class TRectElement : public TShapeElement {
 public:
   TRectElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  TRectD GetBounds() override;
-  void GetPaths(const TDrawData& drawData) override;
-  TPathsD GetSimplePaths(const TDrawData& drawData) override;
+  TRectD GetBounds(const TDrawData& drawData) const override;
+  void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
+  TPathsD GetSimplePaths(const TDrawData& drawData) const override;
   TValuePt radius;  // rx, ry
 private:
   TRectD ResolvedRect(const TDrawData& drawData) const;
-  TRectD fRect{};  // the resolved rectangle, built on first drawing
-  double fCornerScale = 0;  // drawing scale the rounded corners were flattened at
 };
 
 class TTextElement : public TShapeElement {
@@ -261,15 +269,13 @@ class TTextPathElement : public TSubtextElement {
 public:
   using TSubtextElement::TSubtextElement;
   std::string pathEl;
+  const TBaseElement* pathElement = nullptr;  // pathEl resolved after loading
 };
 
 class TMarkerElement : public TShapeElement {
 public:
   TMarkerElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  TPathD fPoints;
   TValuePt refPt;
-  double angle = 0;
-  double angle2 = 0;
   TRectWH markerBoxWH{};
   bool autoStartReverse = false;
 };
@@ -279,11 +285,10 @@ class TFillElement : public TBaseElement {
 public:
   using TBaseElement::TBaseElement;
   double FractionLimit() const override { return 1; }
-  // Configures `renderer` for the shape that `drawData` describes; false
-  // when nothing can be painted.
-  virtual bool PrepareRenderer(engine::vector::TCustomRenderer& renderer,
-                               const TDrawData& drawData);
   std::string refEl;
+  // refEl resolved after loading; null when it names nothing or was cut as
+  // part of a reference cycle.
+  const TBaseElement* refElement = nullptr;
   std::uint32_t units = 0;  // NameHash of gradientUnits / patternUnits, 0 = not given
 };
 
@@ -325,8 +330,6 @@ public:
 class TPatternElement : public TFillElement {
 public:
   TPatternElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  ~TPatternElement() override;
-  std::unique_ptr<engine::vector::TImageRenderer> ImgRenderer;  // repeat tiling
   TRectWH pattBoxWH{};
 };
 
@@ -342,15 +345,7 @@ class TFeBaseElement;
 class TFilterElement : public TBaseElement {
 public:
   TFilterElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  ~TFilterElement() override;
   double FractionLimit() const override { return 2.5; }
-  TRaster32* fSrcImg = nullptr;
-  TRaster32* fLastImg = nullptr;
-  double fScale = 1;
-  TRect fFilterBounds{};
-  TRect fObjectBounds{};
-  std::vector<std::unique_ptr<TRaster32>> fImages;
-  std::vector<std::string> fNames;
 };
 
 class TFeBaseElement : public TBaseElement {
@@ -359,10 +354,6 @@ public:
   std::string in1;
   std::string in2;
   std::string res;
-  TRaster32* srcImg = nullptr;
-  TRaster32* dstImg = nullptr;
-  TRect srcRec{};
-  TRect dstRec{};
 };
 
 class TFeBlendElement : public TFeBaseElement {

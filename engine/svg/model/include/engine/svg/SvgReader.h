@@ -9,6 +9,12 @@
 //     engine::raster::TRaster32 img(96, 96);
 //     reader.DrawImage(img, true);  // scaled into the 96 x 96 image
 //   }
+//
+// Loading builds the tree and resolves its references; drawing only reads it,
+// so one loaded reader may be drawn from several threads at once (each into
+// its own image). Loading, Clear and the setters need the reader to itself.
+// The drawing operations are implemented by the drawing library
+// (engine/svg/drawing), which the engine::svg target links.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +26,9 @@
 
 #include <engine/raster/Raster32.h>
 #include <engine/svg/DrawData.h>
+#include <engine/svg/Warnings.h>
 #include <engine/vector/Geometry.h>
-
-namespace engine::vector {
-class TCustomRendererCache;
-class TLinearGradientRenderer;
-class TSvgRadialGradientRenderer;
-}  // namespace engine::vector
+#include <engine/vector/Matrix.h>
 
 namespace engine::svg {
 
@@ -94,9 +96,28 @@ public:
   // scaled into the image's current size (keeping its aspect ratio when
   // KeepAspectRatio is set, which may shrink the image in one direction).
   // Raises engine::EEngineError for an image too large or a non-affine
-  // matrix; the reader stays usable.
-  void DrawImage(TRaster32& img, bool scaleToImage);
-  void DrawImage(TRaster32* img, bool scaleToImage);
+  // matrix; the reader stays usable. Warnings of the drawing (shapes left
+  // out over a budget) go to `warnings` when given.
+  void DrawImage(TRaster32& img, bool scaleToImage, TSvgWarnings* warnings = nullptr) const;
+  void DrawImage(TRaster32* img, bool scaleToImage) const;
+  // Draws the document into `img` as it is (size and background unchanged)
+  // through `deviceMatrix`, which maps the root's user space (viewBox
+  // coordinates) to the image's pixels. DrawImage above is FitToImage
+  // followed by this.
+  void DrawImage(TRaster32& img, const TMatrixD& deviceMatrix, TSvgWarnings* warnings = nullptr) const;
+
+  // How DrawImage(img, true) places the document into a `width` x `height`
+  // image: the device matrix and the image size it leaves (smaller in one
+  // direction when the aspect ratio is kept). False when there is nothing to
+  // draw (no root, an empty or non-finite viewBox).
+  struct TFit {
+    TMatrixD matrix = engine::vector::IdentityMatrix;
+    int width = 0;
+    int height = 0;
+  };
+  bool FitToImage(int width, int height, TFit& fit) const;
+  // Warnings of the last load (references cut as part of a cycle).
+  const TSvgWarnings& LoadWarnings() const noexcept { return fLoadWarnings; }
 
   // Depth first, an element before its children; ids compared ignoring ASCII case.
   TBaseElement* FindElement(std::string_view idName) const;
@@ -116,58 +137,36 @@ public:
     return fSimpleDrawList;
   }
 
-  // Used by the elements while loading and drawing.
+  // Used by the elements while loading.
   TSvgIdNameHashMap& IdList() noexcept { return *fIdList; }
   const TSvgIdNameHashMap& IdList() const noexcept { return *fIdList; }
-  // The shared scratch layer, the size of the output, made on first use
-  // during one DrawImage and freed at its end.
-  TRaster32& GetTempImage();
-  TRaster32* BackgndImage() const noexcept { return fBackgndImage; }
-  engine::vector::TCustomRendererCache& RendererCache() noexcept { return *fCustomRendererCache; }
-  engine::vector::TLinearGradientRenderer& LinGradRenderer() noexcept { return *fLinGradRenderer; }
-  engine::vector::TSvgRadialGradientRenderer& RadGradRenderer() noexcept { return *fRadGradRenderer; }
   TSvgParser& SvgParser() noexcept { return *fSvgParser; }
-
-  // Flattened points that the shapes of one drawing may use together. Real
-  // documents stay far below; a shape that starts once they are spent is not
-  // drawn, so that a small hostile document (thousands of huge circles or
-  // arcs) gives a partial picture instead of gigabytes and minutes of work.
-  static constexpr std::size_t kMaxDrawPoints = std::size_t{1} << 24;
-  // Points left for the rest of the current drawing.
-  std::size_t DrawPointsLeft() const noexcept { return fDrawPointsLeft; }
-  // Charges a drawn shape's points to the current drawing (down to zero).
-  void TakeDrawPoints(std::size_t count) noexcept {
-    fDrawPointsLeft -= count < fDrawPointsLeft ? count : fDrawPointsLeft;
-  }
 
   // The value of the keyword currentColor where no element sets one: moved
   // along the document while it loads (stop colours read it), then the root's
   // colour or black. Drawing takes colours from the draw data, this last.
   TColor32 currentColor = 0xFF000000;
-  // The document's viewBox rectangle, set at the start of each drawing.
-  TRectD userSpaceBounds{};
 
 private:
-  // Builds the element tree from the parsed XML tree.
+  // Builds the element tree from the parsed XML tree and resolves its references.
   bool LoadTree();
-  void EndDrawing(TRaster32& img);
 
   std::unique_ptr<TSvgParser> fSvgParser;
   TColor32 fBkgndColor = 0;
-  TRaster32* fBackgndImage = nullptr;
-  std::unique_ptr<TRaster32> fTempImage;
-  int fTempImageWidth = 0;
-  int fTempImageHeight = 0;
   int fBlurQuality = 1;
   std::unique_ptr<TSvgIdNameHashMap> fIdList;
-  std::unique_ptr<engine::vector::TLinearGradientRenderer> fLinGradRenderer;
-  std::unique_ptr<engine::vector::TSvgRadialGradientRenderer> fRadGradRenderer;
-  std::unique_ptr<engine::vector::TCustomRendererCache> fCustomRendererCache;
   std::unique_ptr<TSvgElement> fRootElement;
   bool fUsePropScale = true;
   bool fSimpleDraw = false;
-  std::size_t fDrawPointsLeft = kMaxDrawPoints;
   std::vector<std::unique_ptr<TSimpleDrawData>> fSimpleDrawList;
+  TSvgWarnings fLoadWarnings;
 };
+
+// Resolves every reference of the loaded tree below `root` (paint servers,
+// clip paths, masks, filters, markers, use and href targets) into the links of
+// the elements and their draw data, and cuts the references that would make
+// drawing recurse forever (an element drawn again inside itself), with a
+// warning each. Runs once after loading.
+void ResolveReferences(TSvgElement& root, TSvgWarnings& warnings);
 
 }  // namespace engine::svg

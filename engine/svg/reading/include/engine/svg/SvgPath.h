@@ -52,6 +52,9 @@ public:
 
   // The flattened points from the start point on (computed when not cached).
   virtual const TPathD& GetFlattenedPath();
+  // The flattened points for a drawing at `scale`, computed afresh: nothing
+  // of the segment changes, so drawings may share the path.
+  virtual TPathD FlattenAt(double scale) const = 0;
   // Multiplies the start point and all points by value (about the origin).
   virtual void Scale(double value);
   virtual void SetCtrlPts(TPathD pts);
@@ -83,8 +86,6 @@ public:
 protected:
   TSvgPathSeg(TSvgSubPath* parent, int idx, const TPointD& firstPt, TSvgPathSegType segType,
               int extend);
-  // Computes fFlatPath.
-  virtual void Flatten() = 0;
   void ClearFlatPath() noexcept { fFlatPath.clear(); }
   // After a change of the points: drops the cache and tells the sub-path.
   void Changed() noexcept;
@@ -111,9 +112,11 @@ protected:
 // Lines, horizontal and vertical lines, close: the start point followed by
 // the points.
 class TSvgStraightSeg : public TSvgPathSeg {
+public:
+  TPathD FlattenAt(double scale) const override;
+
 protected:
   using TSvgPathSeg::TSvgPathSeg;
-  void Flatten() override;
 };
 
 // Arcs and Béziers: flattened with tolerance 0.25 / pendingScale.
@@ -128,7 +131,8 @@ public:
 
 protected:
   using TSvgPathSeg::TSvgPathSeg;
-  double Tolerance() const noexcept;
+  // Flattening tolerance at a drawing scale (<= 0 counts as 1).
+  static double ToleranceAt(double scale) noexcept;
 };
 
 class TSvgLSegment : public TSvgStraightSeg {
@@ -162,9 +166,7 @@ class TSvgQSegment : public TSvgCurvedSeg {
 public:
   TSvgQSegment(TSvgSubPath* parent, int idx, const TPointD& firstPt);
   TPathD GetOnPathCtrlPts() const override;
-
-protected:
-  void Flatten() override;
+  TPathD FlattenAt(double scale) const override;
 };
 
 // control 1, control 2, end, ...
@@ -172,9 +174,7 @@ class TSvgCSegment : public TSvgCurvedSeg {
 public:
   TSvgCSegment(TSvgSubPath* parent, int idx, const TPointD& firstPt);
   TPathD GetOnPathCtrlPts() const override;
-
-protected:
-  void Flatten() override;
+  TPathD FlattenAt(double scale) const override;
 };
 
 // Smooth quadratic: end points only; every control point is the reflection of
@@ -186,9 +186,7 @@ public:
   // The control point the first repetition reflects: the last control point
   // of a Q or T segment just before, else the start point.
   TPointD PrevCtrlPt() const;
-
-protected:
-  void Flatten() override;
+  TPathD FlattenAt(double scale) const override;
 
 private:
   // GetLastCtrlPt depends on the whole run of smooth segments before this
@@ -204,9 +202,7 @@ public:
   TPathD GetOnPathCtrlPts() const override;
   // The last control point of a C or S segment just before, else the start point.
   TPointD PrevCtrlPt() const;
-
-protected:
-  void Flatten() override;
+  TPathD FlattenAt(double scale) const override;
 };
 
 // One elliptic arc. Control points: the start point; the midpoint of the
@@ -235,9 +231,7 @@ public:
 
   bool fRectTop = false;
   bool fRectLeft = false;
-
-protected:
-  void Flatten() override;
+  TPathD FlattenAt(double scale) const override;
 
 private:
   void UpdateCtrlPts();
@@ -264,6 +258,12 @@ public:
   // The same, but once maxPoints points are reached the remaining segments
   // are not flattened: each adds its end point only (a chord).
   TPathD GetFlattenedPath(double pendingScale, std::size_t maxPoints);
+  // The polyline at `scale` (<= 0 means 1) with the same point limit,
+  // computed afresh without touching any cache: drawings may share the path.
+  TPathD FlattenedAt(double scale, std::size_t maxPoints) const;
+  // Makes the cached values that const reads depend on (the control points of
+  // smooth quadratic runs) ready, so that FlattenedAt writes nothing.
+  void PrepareForDrawing() const;
   // The first point and every segment's on-path vertices (for markers).
   TPathD GetSimplePath() const;
   // Bounds of the cached flattening (segments not flattened yet are
@@ -325,7 +325,8 @@ public:
 
   // Replaces the content with the parsed path data. Stops at the first byte
   // that is not a command letter where one is expected; what was built up to
-  // there stays. Never raises.
+  // there stays. Never raises. The parsed path is ready for drawing: its
+  // const operations write nothing until the path is edited.
   void Parse(std::string_view value);
   void Clear();
   // Appends an empty sub-path with room for segsCapacity segments.

@@ -1,0 +1,23 @@
+#pragma once
+
+// Text: text, tspan, textPath and the runs of character data inside them.
+
+#include <optional>
+
+#include <engine/svg/DrawContext.h>
+#include <engine/svg/DrawData.h>
+#include <engine/svg/Elements.h>
+
+namespace engine::svg {
+
+// The text layout state of one drawing (TDrawContext::TextState): font
+// cache, pen positions and the run geometry of this drawing.
+struct TTextDrawState {};
+
+// Draws a text element, tspan, textPath or run. `d` is the inherited draw
+// data, not yet merged with the element.
+void DrawText(TDrawContext& ctx, const TShapeElement& el, TDrawData d);
+// Device bounds of what DrawText would paint; nullopt when unknown.
+std::optional<TRectD> TextBounds(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d);
+
+}  // namespace engine::svg

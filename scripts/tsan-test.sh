@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the tests that draw one document from several threads at once under
+# ThreadSanitizer and runs them (only that test program is built).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build-tsan}
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+fi
+cmake --build "$build_dir" --target svg_drawing_tests --parallel "$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "$build_dir/bin/svg_drawing_tests" --gtest_filter='*Threads*'

@@ -49,7 +49,7 @@ diff_pixels() {
 report() {  # name list-file
   awk -v name="$1" '{ d += $2; t += $3; if ($2 > 0) n++ }
     END { printf "%-28s %5d files, %5d differ, %.3f %% of pixels differ\n", name, NR, n, (t ? 100 * d / t : 0) }' "$2"
-  sort -k4 -g -r "$2" | head -5 | awk '{ printf "    worst: %s (%.1f %%)\n", $1, $4 }'
+  { sort -k4 -g -r "$2" | head -5 | awk '{ printf "    worst: %s (%.1f %%)\n", $1, $4 }'; } || true
 }
 
 for theme in "${themes[@]}"; do

@@ -18,21 +18,6 @@ using raster::TRaster32;
 
 constexpr TColor32 kColorBits = 0x00FFFFFF;
 
-// Source colour s painted with coverage c: s's colour with alpha s.A * c,
-// blended over the destination.
-// The trivial cases of BlendOver (opaque foreground or transparent
-// background: the foreground; transparent foreground: the background) are
-// taken here without the call.
-inline void ApplyCoverage(TColor32& dst, TColor32 src, std::uint8_t coverage) noexcept {
-  const std::uint8_t a = ByteMulTable[AlphaOf(src)][coverage];
-  const TColor32 fg = (src & kColorBits) | (TColor32{a} << 24);
-  if (a == 255 || AlphaOf(dst) == 0) {
-    dst = fg;
-  } else if (a != 0) {
-    dst = BlendOver(dst, fg);
-  }
-}
-
 // Wraps a 64-bit difference into the 32-bit range the index functions take.
 inline std::int32_t ToIndexRange(std::int64_t v) noexcept {
   constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();

@@ -80,6 +80,19 @@ void ReverseColorStops(TArrayOfGradientColor& stops);
 // rendering (such a gradient is millions of pixels long).
 inline constexpr std::int32_t kMaxGradientTableLength = 1 << 22;
 
+// Source colour src painted with coverage c: src's colour with alpha
+// src.A * c, blended over the destination (the trivial cases of BlendOver
+// taken without the call).
+inline void ApplyCoverage(raster::TColor32& dst, raster::TColor32 src, std::uint8_t coverage) noexcept {
+  const std::uint8_t a = raster::ByteMulTable[raster::AlphaOf(src)][coverage];
+  const raster::TColor32 fg = (src & 0x00FFFFFFu) | (raster::TColor32{a} << 24);
+  if (a == 255 || raster::AlphaOf(dst) == 0) {
+    dst = fg;
+  } else if (a != 0) {
+    dst = raster::BlendOver(dst, fg);
+  }
+}
+
 // ---- Renderer protocol ----------------------------------------------------------
 
 class TCustomRenderer {

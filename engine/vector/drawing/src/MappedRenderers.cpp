@@ -10,10 +10,10 @@ namespace {
 using raster::AlphaOf;
 using raster::TColor32;
 
-// Colour table entries of a radial gradient: about one per device pixel of
-// radius, never so few that the colours band visibly.
-constexpr std::int32_t kMinRadialTableLength = 256;
-constexpr std::int32_t kMaxRadialTableLength = 4096;
+// Colour table entries of a gradient: about one per device pixel of its
+// length, never so few that the colours band visibly.
+constexpr double kMinTableLength = 256;
+constexpr double kMaxTableLength = 4096;
 // How far inside the circle a focus on or outside it is moved.
 constexpr double kFocusInside = 0.999;
 
@@ -39,6 +39,18 @@ double Spread(double t, TGradientFillStyle style) noexcept {
   }
 }
 
+std::int32_t TableLengthFor(double devicePixels) noexcept {
+  if (!std::isfinite(devicePixels)) return static_cast<std::int32_t>(kMaxTableLength);
+  return static_cast<std::int32_t>(std::clamp(std::ceil(devicePixels) + 1, kMinTableLength, kMaxTableLength));
+}
+
+// The table entry of gradient position t after the spread mode.
+inline TColor32 TableColor(const raster::TArrayOfColor32& colors, double t,
+                           TGradientFillStyle style) noexcept {
+  const double last = static_cast<double>(colors.size() - 1);
+  return colors[static_cast<std::size_t>(std::nearbyint(Spread(t, style) * last))];
+}
+
 // Integer tile index of a sample coordinate, wrapped into 0 .. n - 1.
 inline int Wrap(double v, int n) noexcept {
   const double f = std::floor(std::clamp(v, -1e9, 1e9));
@@ -55,6 +67,51 @@ inline void AddWeighted(std::uint64_t acc[4], TColor32 c, std::uint32_t w) noexc
 }
 
 }  // namespace
+
+// ---- TMappedLinearGradientRenderer -------------------------------------------------
+
+bool TMappedLinearGradientRenderer::SetGeometry(const TPointD& start, const TPointD& end,
+                                                const TMatrixD& toDevice) {
+  fValid = false;
+  TMatrixD inv = toDevice;
+  if (!Finite(toDevice) || !InvertMatrix(inv) || !std::isfinite(start.X) ||
+      !std::isfinite(start.Y) || !std::isfinite(end.X) || !std::isfinite(end.Y)) {
+    return false;
+  }
+  // position(q) = ((q - start) . v) / |v|^2 for q = inverse(p): affine in p.
+  const double vx = end.X - start.X;
+  const double vy = end.Y - start.Y;
+  const double vv = vx * vx + vy * vy;
+  if (vv > 0) {
+    fGx = (inv[0][0] * vx + inv[0][1] * vy) / vv;
+    fGy = (inv[1][0] * vx + inv[1][1] * vy) / vv;
+    fC = ((inv[2][0] - start.X) * vx + (inv[2][1] - start.Y) * vy) / vv;
+  } else {
+    fGx = fGy = 0;
+    fC = 1;
+  }
+  if (!std::isfinite(fGx) || !std::isfinite(fGy) || !std::isfinite(fC)) return false;
+  const double g = std::hypot(fGx, fGy);
+  fColorsCnt = TableLengthFor(g > 0 ? 1 / g : 0);
+  fValid = true;
+  return true;
+}
+
+bool TMappedLinearGradientRenderer::BeginRender(raster::TRaster32& image) {
+  if (!fValid || fGradientColors.empty()) return false;
+  if (!TCustomRenderer::BeginRender(image)) return false;
+  fColors = BuildColorTable(fGradientColors, fColorsCnt);
+  return !fColors.empty();
+}
+
+void TMappedLinearGradientRenderer::RenderSpan(int x1, int x2, int y, const std::uint8_t* alphas) {
+  TColor32* dst = DstPixelAt(x1, y);
+  const double t0 = PositionAt(TPointD{x1 + 0.5, y + 0.5});
+  for (int i = 0; i <= x2 - x1; ++i) {
+    if (alphas[i] == 0) continue;
+    ApplyCoverage(dst[i], TableColor(fColors, t0 + fGx * i, fFillStyle), alphas[i]);
+  }
+}
 
 // ---- TMappedRadialGradientRenderer -------------------------------------------------
 
@@ -79,10 +136,7 @@ bool TMappedRadialGradientRenderer::SetGeometry(const TPointD& centre, double ra
   }
   double sx = 0, sy = 0;
   ScaleOfMatrix(toDevice, sx, sy);
-  const double deviceRadius = fRadius * std::max(sx, sy);
-  fColorsCnt = static_cast<std::int32_t>(std::clamp(std::ceil(deviceRadius) + 1,
-                                                    double{kMinRadialTableLength},
-                                                    double{kMaxRadialTableLength}));
+  fColorsCnt = TableLengthFor(fRadius * std::max(sx, sy));
   fValid = true;
   return true;
 }
@@ -114,12 +168,10 @@ void TMappedRadialGradientRenderer::RenderSpan(int x1, int x2, int y, const std:
   const TPointD start = TransformPoint(fInverse, TPointD{x1 + 0.5, y + 0.5});
   const double stepX = fInverse[0][0];
   const double stepY = fInverse[0][1];
-  const double last = fColorsCnt - 1;
   for (int i = 0; i <= x2 - x1; ++i) {
     if (alphas[i] == 0) continue;
     const TPointD q{start.X + stepX * i, start.Y + stepY * i};
-    const double t = Spread(PositionAt(q), fFillStyle);
-    ApplyCoverage(dst[i], fColors[static_cast<std::size_t>(std::nearbyint(t * last))], alphas[i]);
+    ApplyCoverage(dst[i], TableColor(fColors, PositionAt(q), fFillStyle), alphas[i]);
   }
 }
 
@@ -171,13 +223,14 @@ void TMappedImageRenderer::RenderSpan(int x1, int x2, int y, const std::uint8_t*
     if (wx != 0 && wy != 0) AddWeighted(acc, tile[std::size_t(iy2) * w + ix2], wx * wy);
     const auto a = static_cast<std::uint32_t>((acc[0] + 32768) >> 16);
     if (a == 0) continue;
+    const std::uint8_t coverage = raster::MulBytes(alphas[i], fOpacity);
     // Back to straight alpha for the coverage step.
     const auto channel = [&](std::uint64_t v) {
       return std::min<std::uint32_t>(255, static_cast<std::uint32_t>(((v + 32768) >> 16) * 255 / a));
     };
     const TColor32 c = (TColor32{a} << 24) | (channel(acc[1]) << 16) | (channel(acc[2]) << 8) |
                        channel(acc[3]);
-    ApplyCoverage(dst[i], c, alphas[i]);
+    ApplyCoverage(dst[i], c, coverage);
   }
 }
 

@@ -311,6 +311,12 @@ void TCustomGradientRenderer::SetParameters(TColor32 startColor, TColor32 endCol
   fGradientColors = {{0, startColor}, {1, endColor}};
 }
 
+void TCustomGradientRenderer::ScaleAlpha(std::uint8_t alpha) {
+  for (TGradientColor& stop : fGradientColors) {
+    stop.color = (stop.color & 0x00FFFFFFu) | (TColor32{ByteMulTable[AlphaOf(stop.color)][alpha]} << 24);
+  }
+}
+
 void TCustomGradientRenderer::InsertColorStop(double offsetFrac, TColor32 color) {
   if (fGradientColors.empty()) return;
   offsetFrac = std::isnan(offsetFrac) ? 0 : std::clamp(offsetFrac, 0.0, 1.0);

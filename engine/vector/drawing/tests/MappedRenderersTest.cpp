@@ -22,6 +22,48 @@ void FillAll(TRaster32& image, TCustomRenderer& renderer) {
                 TFillRule::frNonZero, &renderer);
 }
 
+TEST(MappedLinearGradientTest, PositionFollowsTheMappedAxis) {
+  TMappedLinearGradientRenderer r;
+  ASSERT_TRUE(r.SetGeometry({0, 0}, {10, 0}, IdentityMatrix));
+  EXPECT_NEAR(r.PositionAt({5, 7}), 0.5, 1e-12);
+  // Skewed: x' = x + y. Lines of equal colour are the images of vertical
+  // lines, slanted on the device.
+  ASSERT_TRUE(r.SetGeometry({0, 0}, {10, 0}, MakeMatrix(1, 0, 1, 1, 0, 0)));
+  EXPECT_NEAR(r.PositionAt({5, 0}), 0.5, 1e-12);
+  EXPECT_NEAR(r.PositionAt({10, 5}), 0.5, 1e-12);
+  // Scaled by 4 and moved: the end lands at device x = 42.
+  ASSERT_TRUE(r.SetGeometry({0, 0}, {10, 0}, MakeMatrix(4, 0, 0, 4, 2, 0)));
+  EXPECT_NEAR(r.PositionAt({42, 3}), 1, 1e-12);
+}
+
+TEST(MappedLinearGradientTest, PixelCentresAndSpreadAndNoLength) {
+  struct Case {
+    TGradientFillStyle style;
+    int x;
+    int blue;  // blue channel at pixel x of a red-blue gradient over 0 .. 8
+  } cases[] = {
+      {TGradientFillStyle::gfsClamp, 0, 16},   // centre 0.5: 1/16
+      {TGradientFillStyle::gfsClamp, 7, 239},
+      {TGradientFillStyle::gfsClamp, 12, 255},
+      {TGradientFillStyle::gfsRepeat, 12, 143},  // 12.5 / 8 = 1.5625
+      {TGradientFillStyle::gfsMirror, 12, 112},
+  };
+  for (const Case& c : cases) {
+    TRaster32 image(16, 1);
+    TMappedLinearGradientRenderer r;
+    r.SetParameters(kRed, kBlue, c.style);
+    ASSERT_TRUE(r.SetGeometry({0, 0}, {8, 0}, IdentityMatrix));
+    FillAll(image, r);
+    EXPECT_NEAR(Channel(image.Pixel(c.x, 0), 0), c.blue, 2) << c.x;
+  }
+  TRaster32 image(4, 1);
+  TMappedLinearGradientRenderer r;
+  r.SetParameters(kRed, kBlue);
+  ASSERT_TRUE(r.SetGeometry({2, 0}, {2, 0}, IdentityMatrix));
+  FillAll(image, r);
+  EXPECT_EQ(image.Pixel(0, 0), kBlue);
+}
+
 TEST(MappedRadialGradientTest, PositionIsDistanceOverRadiusFromACentredFocus) {
   TMappedRadialGradientRenderer r;
   ASSERT_TRUE(r.SetGeometry({10, 10}, 10, {10, 10}, IdentityMatrix));

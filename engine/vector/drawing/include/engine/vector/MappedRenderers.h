@@ -14,6 +14,27 @@
 
 namespace engine::vector {
 
+// Linear gradient from start to end in gradient space: colours are constant
+// along the lines perpendicular to start-end there (which stay parallel, but
+// need not stay perpendicular, on the device).
+class TMappedLinearGradientRenderer : public TCustomGradientRenderer {
+public:
+  using TCustomGradientRenderer::SetParameters;
+  // toDevice maps gradient space onto target pixels. Start and end in one
+  // point paint the last stop's colour everywhere; false (and BeginRender
+  // fails) when toDevice cannot be inverted or a value is not finite.
+  bool SetGeometry(const TPointD& start, const TPointD& end, const TMatrixD& toDevice);
+  bool BeginRender(raster::TRaster32& image) override;
+  void RenderSpan(int x1, int x2, int y, const std::uint8_t* alphas) override;
+
+  // Gradient position (before spreading) at device point p.
+  double PositionAt(const TPointD& p) const noexcept { return fGx * p.X + fGy * p.Y + fC; }
+
+private:
+  double fGx = 0, fGy = 0, fC = 0;  // position = fGx * x + fGy * y + fC
+  bool fValid = false;
+};
+
 // Radial gradient on a circle in gradient space: 0 at the focus, 1 on the
 // circle, along every ray from the focus. A focus on or outside the circle is
 // moved just inside it. Colour stops and spread mode as for every gradient
@@ -50,6 +71,8 @@ public:
   // Takes the tile (straight alpha). False when toDevice cannot be inverted.
   bool SetTile(raster::TRaster32 tile, const TMatrixD& toDevice);
   const raster::TRaster32& Tile() const noexcept { return fTile; }
+  // Multiplies the alpha of everything painted (255: unchanged).
+  void SetOpacity(std::uint8_t opacity) noexcept { fOpacity = opacity; }
   bool BeginRender(raster::TRaster32& image) override;
   void RenderSpan(int x1, int x2, int y, const std::uint8_t* alphas) override;
 
@@ -57,6 +80,7 @@ private:
   raster::TRaster32 fTile;
   raster::TArrayOfColor32 fPremultiplied;
   TMatrixD fInverse;
+  std::uint8_t fOpacity = 255;
   bool fValid = false;
 };
 

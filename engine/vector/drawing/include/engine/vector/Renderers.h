@@ -235,6 +235,8 @@ public:
   // recolours the end stop; equal offsets go after the existing stop).
   // Nothing before SetParameters.
   void InsertColorStop(double offsetFrac, raster::TColor32 color);
+  // Multiplies the alpha of every stop by alpha (0..255).
+  void ScaleAlpha(std::uint8_t alpha);
   // Empties the stops and the colour table.
   void Clear();
 

@@ -24,7 +24,7 @@ namespace {
 // The draw data of a nested viewport's content: x, y, width and height (100 %
 // by default) in the parent's user units, its viewBox fitted into that box by
 // preserveAspectRatio. False when the viewport has no area (it shows nothing).
-bool NestedViewport(const TSvgElement& el, TDrawData& d) {
+bool NestedViewport(const TSvgElement& el, TDrawData& d, TRectD* viewport = nullptr) {
   const TRectD parent = d.bounds;
   const double pw = parent.Width();
   const double ph = parent.Height();
@@ -34,6 +34,7 @@ bool NestedViewport(const TSvgElement& el, TDrawData& d) {
   const double w = r.width.IsValid() ? r.width.GetValue(pw, 0) : pw;
   const double h = r.height.IsValid() ? r.height.GetValue(ph, 0) : ph;
   if (!(w > 0) || !(h > 0)) return false;
+  if (viewport) *viewport = TRectD{x, y, x + w, y + h};
 
   const TRectWH& vb = el.viewboxWH;
   TMatrixD m = vec::IdentityMatrix;
@@ -191,13 +192,28 @@ void DrawElement(TDrawContext& ctx, const TBaseElement& el, TDrawData drawData) 
 void DrawSvg(TDrawContext& ctx, const TSvgElement& el, TDrawData d, bool root) {
   // The root's draw data is taken as it is; a nested viewport merges its
   // presentation attributes and passes them to its children as a group does.
-  if (!root) {
-    MergeDrawData(d, el);
-    if (!NestedViewport(el, d)) return;
+  const auto draw = [&](TDrawData data) {
+    DrawAsGroup(
+        ctx, std::move(data), [&](const TDrawData& inner) { DrawChildren(ctx, el, inner); },
+        [&](const TDrawData& inner) { return ChildrenBounds(ctx, el, inner); });
+  };
+  if (root) {
+    draw(std::move(d));
+    return;
   }
-  DrawAsGroup(
-      ctx, std::move(d), [&](const TDrawData& inner) { DrawChildren(ctx, el, inner); },
-      [&](const TDrawData& inner) { return ChildrenBounds(ctx, el, inner); });
+  MergeDrawData(d, el);
+  const TMatrixD parent = d.matrix;
+  TRectD viewport;
+  if (!NestedViewport(el, d, &viewport)) return;
+  // The content shows only within the viewport: drawn on a layer over it,
+  // then cut at its edges.
+  TPathsD box{vec::RectanglePath(viewport)};
+  vec::ApplyMatrix(parent, box);
+  if (!ctx.PushLayer(ctx.LayerRect(vec::PathBoundsD(box)))) return;
+  draw(std::move(d));
+  ctx.ToSurface(box);
+  EraseOutsideClip(ctx.Surface(), box, TFillRule::frNonZero, ctx.Surface().Bounds(), &ctx.RendererCache());
+  ctx.PopLayer();
 }
 
 void DrawGroup(TDrawContext& ctx, const TGroupElement& el, TDrawData d) {
@@ -224,11 +240,8 @@ void DrawSwitch(TDrawContext& ctx, const TSwitchElement& el, TDrawData d) {
 void FinishLayer(TDrawContext& ctx, const TLayerEffects& effects, const TDrawData& d, std::int32_t opacity) {
   if (effects.filter) ApplyFilter(ctx, *effects.filter, d);
   if (opacity < 255) ctx.Surface().ReduceOpacity(static_cast<std::uint8_t>(std::clamp(opacity, 0, 255)));
-  if (effects.mask) {
-    ApplyMask(ctx, *effects.mask, d);
-  } else if (effects.clip) {
-    ApplyClip(ctx, *effects.clip, d);
-  }
+  if (effects.clip) ApplyClip(ctx, *effects.clip, d);
+  if (effects.mask) ApplyMask(ctx, *effects.mask, d);
   ctx.PopLayer();
 }
 
@@ -251,9 +264,23 @@ TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& conte
   plan.opacity = d.opacity;
   d.opacity = kOpacityUnset;
   TRectD clipBounds{}, maskBounds{};
-  if (d.clipEl && ClipBounds(ctx, *d.clipEl, d, clipBounds)) plan.effects.clip = d.clipEl;
-  if (!plan.effects.clip && d.maskEl && MaskBounds(ctx, *d.maskEl, d, maskBounds)) plan.effects.mask = d.maskEl;
-  plan.effectData = d;
+  // Bounding-box units of a group's clip path and mask refer to the bounds
+  // of its content (in its user space).
+  TDrawData boxData = d;
+  if (d.clipEl || d.maskEl) {
+    TDrawData content = d;
+    content.clipElRef.clear();
+    content.clipEl = nullptr;
+    content.maskElRef.clear();
+    content.maskEl = nullptr;
+    content.filterElRef.clear();
+    content.filterEl = nullptr;
+    const std::optional<TRectD> device = contentBounds(content);
+    boxData.bounds = device ? ToUserSpace(*device, d.matrix) : TRectD{};
+  }
+  if (d.clipEl && ClipBounds(ctx, *d.clipEl, boxData, clipBounds)) plan.effects.clip = d.clipEl;
+  if (d.maskEl && MaskBounds(ctx, *d.maskEl, boxData, maskBounds)) plan.effects.mask = d.maskEl;
+  plan.effectData = boxData;
   if (plan.effects.clip) {
     d.clipElRef.clear();
     d.clipEl = nullptr;

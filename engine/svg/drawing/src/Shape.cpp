@@ -85,6 +85,12 @@ TRectD PaintReach(const TShapeElement& el, const TDrawData& d, bool doStroke) {
   return r;
 }
 
+TRectD IntersectD(const TRectD& a, const TRectD& b) noexcept {
+  const TRectD r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom)};
+  return r.IsEmpty() ? TRectD{} : r;
+}
+
 // The layer a shape draws through: whether it needs one, the effects it
 // takes and the device rectangle its paint can reach (the layer's size).
 struct TShapeLayer {
@@ -100,14 +106,14 @@ TShapeLayer ShapeLayer(TDrawContext& ctx, const TShapeElement& el, const TDrawDa
   TShapeLayer s;
   TRectD clipBounds{}, maskBounds{};
   if (d.clipEl && ClipBounds(ctx, *d.clipEl, d, clipBounds)) s.effects.clip = d.clipEl;
-  if (!s.effects.clip && d.maskEl && MaskBounds(ctx, *d.maskEl, d, maskBounds)) s.effects.mask = d.maskEl;
+  if (d.maskEl && MaskBounds(ctx, *d.maskEl, d, maskBounds)) s.effects.mask = d.maskEl;
   TRectD region = PaintReach(el, d, doStroke);
   if (d.filterEl && FilterRegion(ctx, *d.filterEl, d, region)) s.effects.filter = d.filterEl;
   s.layer = s.effects.Any() || d.opacity < 255;
-  if (s.effects.clip) {
-    s.deviceBounds = clipBounds;
-  } else if (s.effects.mask) {
-    s.deviceBounds = maskBounds;
+  if (s.effects.clip || s.effects.mask) {
+    // Both bound the layer when both are given.
+    s.deviceBounds = s.effects.clip ? clipBounds : maskBounds;
+    if (s.effects.clip && s.effects.mask) s.deviceBounds = IntersectD(clipBounds, maskBounds);
   } else {
     vec::ApplyMatrix(d.matrix, region);
     s.deviceBounds = region;
@@ -207,7 +213,18 @@ void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& p
   } else {
     const TEndCap endStyle =
         el.fDrawData.strokeCap == TEndCap::ecPolygon ? TEndCap::ecButt : el.fDrawData.strokeCap;
-    if (!dashes.empty()) {
+    if (!dashes.empty() && !d.strokeEl.empty()) {
+      // Dashes painted by a gradient or pattern: cut in user units and outlined.
+      vec::ShowZeroDashes(dashes, 1e-3 / scale);
+      double phase = d.dashOffset;
+      TPathsD pieces;
+      for (const TPathD& path : paths.open) {
+        TPathsD more = vec::DashPath(path, false, dashes, &phase);
+        pieces.insert(pieces.end(), std::make_move_iterator(more.begin()),
+                      std::make_move_iterator(more.end()));
+      }
+      outline = vec::OutlinePaths(pieces, sw, join, endStyle, miterLimit, scale);
+    } else if (!dashes.empty()) {
       for (double& dash : dashes) dash *= scale;
       // Dashes, offset and width all measured on the transformed paths.
       double phase = d.dashOffset * scale;
@@ -216,8 +233,9 @@ void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& p
       vec::StrokeDashedPaths(ctx.Surface(), lines, dashes, &ctx.RendererCache(), TJoinStyle::jsAuto,
                              endStyle, color, sw * scale, phase);
       return;
+    } else {
+      outline = vec::OutlinePaths(paths.open, sw, join, endStyle, miterLimit, scale);
     }
-    outline = vec::OutlinePaths(paths.open, sw, join, endStyle, miterLimit, scale);
   }
   vec::ApplyMatrix(d.matrix, outline);
   PaintOutline(ctx, el, d, std::move(outline), TFillRule::frNonZero, color, !d.strokeEl.empty(),
@@ -261,12 +279,6 @@ void DrawShape(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
   // A path's own bounds come from the same flattening, except that they would
   // flatten the segments the point budget left as chords.
   if (d.bounds.IsEmpty() && !dynamic_cast<const TPathElement*>(&el)) d.bounds = el.GetBounds(d);
-
-  // A gradient or pattern cannot carry fill-opacity itself: it becomes the
-  // opacity of the layer.
-  if (!d.fillEl.empty() && d.fillOpacity > 0 && d.fillOpacity < 1) {
-    d.opacity = static_cast<std::int32_t>(std::nearbyint(d.fillOpacity * 255));
-  }
 
   const TShapeLayer layer = ShapeLayer(ctx, el, d, doStroke);
   if (layer.layer && !ctx.PushLayer(ctx.LayerRect(layer.deviceBounds))) return;

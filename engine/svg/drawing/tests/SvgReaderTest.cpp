@@ -192,8 +192,10 @@ TEST(SvgReaderTest, NestedSvgViewport) {
       {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="xMaxYMax meet")~", 20, 8, 19, 8},
       // none stretches: 1.2 x 0.4.
       {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="none")~", 15, 8, 16, 8},
-      // slice: scale 1.2, centred vertically (-4).
-      {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="xMidYMid slice")~", 15, 0, 16, 0},
+      // slice: scale 1.2, centred vertically (-4), and cut at the viewport:
+      // the square's rows above device row 8 are outside it.
+      {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="xMidYMid slice")~", 15, 8, 16, 8},
+      {R"~(x="2" y="4" width="12" height="4" preserveAspectRatio="xMidYMid slice")~", 15, 8, 15, 7},
       // percentages of the parent viewport.
       {R"~(x="50%" width="50%" height="50%")~", 20, 0, 19, 0},
   };

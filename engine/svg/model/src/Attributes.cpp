@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include <engine/svg/Elements.h>
@@ -474,6 +475,10 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
       dd.fillRule = !value.empty() && LowerAscii(value.front()) == 'e' ? TFillRule::frEvenOdd
                                                                        : TFillRule::frNonZero;
       break;
+    case NameHash("clip-rule"):
+      dd.clipRule = !value.empty() && LowerAscii(value.front()) == 'e' ? TFillRule::frEvenOdd
+                                                                       : TFillRule::frNonZero;
+      break;
     case NameHash("stroke"):
       if (StartsWithNoCase(value, "url(")) {
         dd.strokeEl = ReadUrlRef(value);
@@ -630,8 +635,8 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
       break;
     case NameHash("stop-color"):
       if (auto* s = As<TGradStopElement>(el)) {
-        // Read over the stop's colour so that a stop-opacity given earlier
-        // keeps its alpha; an unreadable value leaves ColorUnset.
+        // An unreadable value leaves ColorUnset (black when the stops are
+        // collected).
         TColor32 c = s->color;
         if (!ReadColor(value, c)) c = ColorUnset;
         if (c == ColorCurrent && el.fReader) c = el.fReader->currentColor;
@@ -639,12 +644,40 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
       }
       break;
     case NameHash("stop-opacity"):
-      if (auto* s = As<TGradStopElement>(el)) OpacityIntoColor(value, s->color);
+      if (auto* s = As<TGradStopElement>(el)) {
+        double n = 0;
+        if (TryNumber(value, n)) s->opacity = Clamp01(n);
+      }
+      break;
+    case NameHash("clipPathUnits"):
+      if (auto* c = As<TClipPathElement>(el)) c->units = WholeKeyword(value);
+      break;
+    case NameHash("maskUnits"):
+      if (auto* m = As<TMaskElement>(el)) m->units = WholeKeyword(value);
+      break;
+    case NameHash("maskContentUnits"):
+      if (auto* m = As<TMaskElement>(el)) m->contentUnits = WholeKeyword(value);
+      break;
+    case NameHash("patternContentUnits"):
+      if (auto* p = As<TPatternElement>(el)) p->contentUnits = WholeKeyword(value);
       break;
     case NameHash("orient"):
       if (auto* m = As<TMarkerElement>(el)) {
-        if (WholeKeyword(value) == NameHash("auto-start-reverse")) m->autoStartReverse = true;
+        const std::uint32_t k = WholeKeyword(value);
+        if (k == NameHash("auto-start-reverse")) {
+          m->autoStartReverse = true;
+          m->orientAuto = true;
+        } else if (k == NameHash("auto")) {
+          m->orientAuto = true;
+        } else {
+          // An angle: degrees, or with the unit deg or rad.
+          TValue a = Length(value);
+          if (a.IsValid()) m->orientAngle = a.GetValue(1, 0) * std::numbers::pi / 180;
+        }
       }
+      break;
+    case NameHash("markerUnits"):
+      if (auto* m = As<TMarkerElement>(el)) m->userSpaceUnits = WholeKeyword(value) == NameHash("userSpaceOnUse");
       break;
 
     // ---- Filter primitives ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include <engine/svg/Attributes.h>
 #include <engine/svg/SvgReader.h>
@@ -312,7 +313,11 @@ bool TGradientElement::ReadContent() {
   if (!TFillElement::ReadContent()) return false;
   for (const auto& child : fChilds) {
     if (const auto* stop = dynamic_cast<const TGradStopElement*>(child.get())) {
-      AddColorStop(stop->color, stop->offset);
+      // The colour keeps its own alpha; stop-opacity multiplies it.
+      TColor32 color = stop->color == ColorUnset ? 0xFF000000 : stop->color;
+      const double alpha = ((color >> 24) & 0xFF) * std::clamp(stop->opacity, 0.0, 1.0);
+      color = (color & 0x00FFFFFFu) | (static_cast<TColor32>(std::nearbyint(alpha)) << 24);
+      AddColorStop(color, stop->offset);
     }
   }
   return true;
@@ -344,6 +349,68 @@ void TLinGradElement::AssignTo(TGradientElement& other) const {
   if (!lin) return;
   if (!lin->startPt.X.IsValid() && !lin->startPt.Y.IsValid()) lin->startPt = startPt;
   if (!lin->endPt.X.IsValid() && !lin->endPt.Y.IsValid()) lin->endPt = endPt;
+}
+
+namespace {
+
+// Longest href chain of paint servers followed.
+constexpr int kMaxPaintServerChain = 64;
+
+void CollectPaintServers(TBaseElement& el, std::vector<TFillElement*>& out) {
+  std::vector<TBaseElement*> stack{&el};
+  while (!stack.empty()) {
+    TBaseElement* e = stack.back();
+    stack.pop_back();
+    if (auto* f = dynamic_cast<TFillElement*>(e)) out.push_back(f);
+    for (const auto& child : e->fChilds) stack.push_back(child.get());
+  }
+}
+
+// A pattern takes what it does not give itself from the pattern it references.
+void InheritPattern(TPatternElement& p, const TPatternElement& from) {
+  if (p.units == 0) p.units = from.units;
+  if (p.contentUnits == 0) p.contentUnits = from.contentUnits;
+  if (!p.elRectWH.left.IsValid()) p.elRectWH.left = from.elRectWH.left;
+  if (!p.elRectWH.top.IsValid()) p.elRectWH.top = from.elRectWH.top;
+  if (!p.elRectWH.width.IsValid()) p.elRectWH.width = from.elRectWH.width;
+  if (!p.elRectWH.height.IsValid()) p.elRectWH.height = from.elRectWH.height;
+  if (!(p.pattBoxWH.Width > 0 && p.pattBoxWH.Height > 0)) p.pattBoxWH = from.pattBoxWH;
+  if (engine::vector::IsIdentity(p.fDrawData.matrix)) p.fDrawData.matrix = from.fDrawData.matrix;
+  if (p.fChilds.empty()) p.contentSource = from.contentSource;
+}
+
+}  // namespace
+
+void LinkPaintServers(TBaseElement& root) {
+  std::vector<TFillElement*> servers;
+  CollectPaintServers(root, servers);
+  std::unordered_set<const TFillElement*> done;
+  // Each server is completed after the one it references, so that values
+  // pass along a chain; a chain that returns to a server already on it stops.
+  const auto complete = [&](TFillElement* start) {
+    std::vector<TFillElement*> chain;
+    TFillElement* f = start;
+    while (f && done.count(f) == 0 &&
+           std::find(chain.begin(), chain.end(), f) == chain.end() &&
+           static_cast<int>(chain.size()) < kMaxPaintServerChain) {
+      chain.push_back(f);
+      f = dynamic_cast<TFillElement*>(f->FindReferencedElement(f->refEl));
+    }
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      TFillElement* el = chain[i];
+      auto* from = dynamic_cast<TFillElement*>(el->FindReferencedElement(el->refEl));
+      const auto onChain = chain.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+      if (from && std::find(chain.begin(), onChain, from) == onChain) {
+        if (auto* g = dynamic_cast<TGradientElement*>(el)) {
+          if (auto* source = dynamic_cast<const TGradientElement*>(from)) source->AssignTo(*g);
+        } else if (auto* p = dynamic_cast<TPatternElement*>(el)) {
+          if (auto* source = dynamic_cast<const TPatternElement*>(from)) InheritPattern(*p, *source);
+        }
+      }
+      done.insert(el);
+    }
+  };
+  for (TFillElement* f : servers) complete(f);
 }
 
 }  // namespace engine::svg

@@ -102,6 +102,7 @@ bool TSvgReader::LoadTree() {
   fRootElement->ApplyAttributes();
   const bool ok = fRootElement->ReadContent();
   if (ok) DecodePictures(*fRootElement);
+  LinkPaintServers(*fRootElement);
   // Loading moved the current colour along the document (stop colours read
   // it); drawing starts again from the root's colour or the default.
   const TColor32 rootColor = fRootElement->fDrawData.currentColor;

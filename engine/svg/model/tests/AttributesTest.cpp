@@ -51,14 +51,19 @@ TEST(AttributesTest, StopColorTakesTheLatestColorAttribute) {
   EXPECT_EQ(ById<TGradStopElement>(*r, "s2")->color, 0xFF00FF00u);
   EXPECT_DOUBLE_EQ(ById<TGradStopElement>(*r, "s1")->offset, 1.5);
   EXPECT_DOUBLE_EQ(ById<TGradStopElement>(*r, "s2")->offset, 0.25);
-  // stop-opacity before stop-color still takes effect: alpha Round(127.5) = 128.
-  EXPECT_EQ(ById<TGradStopElement>(*r, "s3")->color, 0x800000FFu);
+  // stop-opacity is kept apart from the colour, in whichever order they come.
+  EXPECT_EQ(ById<TGradStopElement>(*r, "s3")->color, 0xFF0000FFu);
+  EXPECT_DOUBLE_EQ(ById<TGradStopElement>(*r, "s3")->opacity, 0.5);
   EXPECT_EQ(ById<TGradStopElement>(*r, "s4")->color, ColorUnset);
   // The stops collected by the gradient: offsets never decrease, clamp to 0..1.
   const auto& stops = ById<TGradientElement>(*r, "g")->stops;
   ASSERT_EQ(stops.size(), 5u);
   EXPECT_DOUBLE_EQ(stops[1].offset, 1.0);
   EXPECT_DOUBLE_EQ(stops[2].offset, 1.0);
+  // The collected colour: its alpha times stop-opacity, Round(127.5) = 128;
+  // an unreadable colour is black.
+  EXPECT_EQ(stops[3].color, 0x800000FFu);
+  EXPECT_EQ(stops[4].color, 0xFF000000u);
 }
 
 TEST(AttributesTest, SharedHandlersLookAtTheElementKind) {

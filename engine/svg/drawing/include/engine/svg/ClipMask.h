@@ -9,8 +9,12 @@
 // (subtract the layer's SurfaceRect origin, or use ctx.SurfaceMatrix, for
 // layer pixels).
 //
-// A bounds function returning false means the clip or mask is not drawn yet:
-// the reference then changes nothing and no apply function is called.
+// A clip path keeps the union of its shapes, each with its own transform and
+// clip-rule (a use child stands for the shape it references); with
+// clipPathUnits="objectBoundingBox" it is laid over d.bounds as the unit
+// square. A mask multiplies by the luminance times the alpha of its content,
+// and shows nothing outside its x, y, width and height (maskUnits,
+// maskContentUnits). An element with both takes both.
 
 #include <engine/svg/DrawContext.h>
 #include <engine/svg/DrawData.h>
@@ -27,5 +31,12 @@ void ApplyClip(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData&
 bool MaskBounds(TDrawContext& ctx, const TMaskElement& mask, const TDrawData& d, TRectD& deviceBounds);
 // Multiplies the element's layer by the mask.
 void ApplyMask(TDrawContext& ctx, const TMaskElement& mask, const TDrawData& d);
+
+// Makes transparent every pixel of `img` within `outside` that lies outside
+// `paths`, and scales edge pixels by their coverage. An axis-aligned
+// rectangle on whole pixels (non-zero or even-odd) clears the four bands
+// around it instead of rasterising.
+void EraseOutsideClip(TRaster32& img, const TPathsD& paths, TFillRule fillRule, const TRect& outside,
+                      engine::vector::TCustomRendererCache* cache);
 
 }  // namespace engine::svg

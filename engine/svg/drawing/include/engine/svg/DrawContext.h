@@ -31,6 +31,7 @@
 #include <engine/svg/DrawData.h>
 #include <engine/svg/Warnings.h>
 #include <engine/vector/Geometry.h>
+#include <engine/vector/MappedRenderers.h>
 #include <engine/vector/Matrix.h>
 #include <engine/vector/Renderers.h>
 
@@ -92,11 +93,17 @@ public:
   TMatrixD SurfaceMatrix(const TMatrixD& deviceMatrix) const;
 
   // ---- Renderers ----------------------------------------------------------------------
-  // The solid colour and mask renderers, and one linear and one radial
-  // gradient renderer that paint servers configure per shape.
+  // The solid colour and mask renderers, and one linear gradient, one radial
+  // gradient and one pattern renderer that paint servers configure per shape.
   engine::vector::TCustomRendererCache& RendererCache() noexcept { return fRendererCache; }
-  engine::vector::TLinearGradientRenderer& LinearGradient() noexcept { return fLinearGradient; }
-  engine::vector::TSvgRadialGradientRenderer& RadialGradient() noexcept { return fRadialGradient; }
+  engine::vector::TMappedLinearGradientRenderer& LinearGradient() noexcept { return fLinearGradient; }
+  engine::vector::TMappedRadialGradientRenderer& RadialGradient() noexcept { return fRadialGradient; }
+  engine::vector::TMappedImageRenderer& Pattern() noexcept { return fPattern; }
+  // How deeply the pattern tile this drawing paints is nested in other tiles
+  // (0 for a document's own drawing), and how many use elements are being
+  // drawn inside each other now.
+  int patternNesting = 0;
+  int useNesting = 0;
 
   // ---- Budgets ----------------------------------------------------------------------------
   // Flattened points left for the rest of the drawing (kMaxDrawPoints at the start).
@@ -111,6 +118,8 @@ public:
 
   // ---- Warnings ---------------------------------------------------------------------------
   void Warn(TSvgWarningKind kind, std::string_view text);
+  // Where the warnings go (null: counted only).
+  TSvgWarnings* Warnings() const noexcept { return fWarnings; }
   std::size_t WarningCount() const noexcept { return fWarningCount; }
 
   // ---- Text ----------------------------------------------------------------------------------
@@ -129,8 +138,9 @@ private:
   std::vector<std::unique_ptr<TLayer>> fLayers;
   std::uint64_t fLayerPixels = 0;
   engine::vector::TCustomRendererCache fRendererCache;
-  engine::vector::TLinearGradientRenderer fLinearGradient;
-  engine::vector::TSvgRadialGradientRenderer fRadialGradient;
+  engine::vector::TMappedLinearGradientRenderer fLinearGradient;
+  engine::vector::TMappedRadialGradientRenderer fRadialGradient;
+  engine::vector::TMappedImageRenderer fPattern;
   std::size_t fDrawPointsLeft = kMaxDrawPoints;
   TSvgWarnings* fWarnings;
   std::size_t fWarningCount = 0;

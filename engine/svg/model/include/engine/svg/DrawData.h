@@ -70,6 +70,7 @@ struct TDrawData {
   TColor32 fillColor = ColorUnset;      // or ColorCurrent
   double fillOpacity = ValueUnset;      // 0..1
   TFillRule fillRule = TFillRule::frNegative;  // frNegative here means "not given"
+  TFillRule clipRule = TFillRule::frNegative;  // of a clip path's shapes; the same
   std::string fillEl;                   // id of a gradient or pattern
   const TFillElement* fillServer = nullptr;  // fillEl resolved after loading
   TColor32 strokeColor = ColorUnset;    // or ColorCurrent

@@ -90,6 +90,10 @@ private:
 // copy). A currentColor of the element becomes the reader's current colour.
 void MergeDrawData(TDrawData& drawData, const TBaseElement& element);
 
+// Completes every gradient and pattern from the one its href names, along
+// chains of references (a cycle ends where it closes). Runs once after loading.
+void LinkPaintServers(TBaseElement& root);
+
 // Creates the element for an element name hash; unknown names give nullptr.
 std::unique_ptr<TBaseElement> CreateKnownElement(std::uint32_t hash, TBaseElement* parent,
                                                  const TSvgXmlEl* xmlEl);
@@ -178,6 +182,8 @@ public:
 class TMaskElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
+  std::uint32_t units = 0;         // NameHash of maskUnits, 0 = not given (bounding box)
+  std::uint32_t contentUnits = 0;  // NameHash of maskContentUnits, 0 = not given (user space)
 };
 
 class TSymbolElement : public TShapeElement {
@@ -278,6 +284,9 @@ public:
   TValuePt refPt;
   TRectWH markerBoxWH{};
   bool autoStartReverse = false;
+  bool orientAuto = false;      // orient="auto" (or auto-start-reverse): along the path
+  double orientAngle = 0;       // a fixed orient angle, radians
+  bool userSpaceUnits = false;  // markerUnits="userSpaceOnUse": not scaled by the stroke width
 };
 
 // Paint servers: gradients and patterns.
@@ -331,13 +340,19 @@ class TPatternElement : public TFillElement {
 public:
   TPatternElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
   TRectWH pattBoxWH{};
+  std::uint32_t contentUnits = 0;  // NameHash of patternContentUnits, 0 = not given
+  // The pattern whose children are the tile's content: this one, or the
+  // first one along its href chain that has children (linked after loading).
+  const TPatternElement* contentSource = this;
 };
 
 class TGradStopElement : public TBaseElement {
 public:
   TGradStopElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
   double offset = 0;
-  TColor32 color = 0xFF000000;
+  TColor32 color = 0xFF000000;  // with its own alpha
+  double opacity = 1;           // stop-opacity, multiplies the colour's alpha
+
 };
 
 class TFeBaseElement;
@@ -479,7 +494,7 @@ public:
 class TClipPathElement : public TShapeElement {
 public:
   TClipPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
-  std::int32_t units = 0;
+  std::uint32_t units = 0;  // NameHash of clipPathUnits, 0 = not given (user space)
 };
 
 }  // namespace engine::svg

@@ -208,5 +208,16 @@ const PixelCase kPatternCases[] = {
 INSTANTIATE_TEST_SUITE_P(Patterns, PaintServerPixelTest, testing::ValuesIn(kPatternCases),
                          CaseName);
 
+// A pattern whose content paints with the pattern itself: the reference
+// that closes the cycle is cut with a warning, and the rest draws.
+TEST(PatternTest, SelfReferenceIsCutWithAWarning) {
+  auto reader = Load(R"~(<svg viewBox="0 0 20 20"><pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse">
+    <rect width="5" height="5" fill="url(#p)"/><rect x="5" width="5" height="5" fill="lime"/></pattern>
+    <rect width="20" height="20" fill="url(#p)"/></svg>)~");
+  EXPECT_TRUE(reader->LoadWarnings().Contains(TSvgWarningKind::wkReferenceCycle));
+  const TRaster32 img = testing_support::Render(*reader);
+  EXPECT_EQ(img.Pixel(17, 2), 0xFF00FF00u);
+}
+
 }  // namespace
 }  // namespace engine::svg

@@ -18,6 +18,6 @@ chmod 700 "$scratch/runtime"
 for lang in en de; do
   HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build_dir/bin/window-screenshots" "$out" "$lang" "$source_dir"
+    "$build_dir/bin/window-screenshots" "$out" "$lang" "$source_dir" "$source_dir/png"
 done
 ls "$out"/*.png

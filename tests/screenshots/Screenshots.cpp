@@ -1,19 +1,20 @@
 // Shows each window of the suite on the real display (Xvfb in scripts/screenshots.sh)
 // and saves a picture of the screen per window, for people to look at:
-//   window-screenshots OUTPUT_DIR LANG SOURCE_DIR
+//   window-screenshots OUTPUT_DIR LANG SVG_DIR PNG_DIR
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <engine/svg/EngineStartup.h>
-#include <functional>
 
+#include "FostrikWindow.h"
+#include "QuendleWindow.h"
 #include "TarvexWindow.h"
 #include "apps/IniFile.h"
 #include "apps/Translate.h"
+#include "apps/ui/QtText.h"
 #include "apps/ui/ShellDirDialog.h"
 
 namespace {
@@ -30,22 +31,32 @@ void SaveScreen(const QString& file, const QRect& area) {
       .save(file);
 }
 
-apps::ui::TWindowContext Context(const QString& dir, const QString& name) {
+// A window context in `config` whose settings file starts with `settings`.
+apps::ui::TWindowContext Context(const QString& config, const QString& name,
+                                 const std::string& settings, apps::ui::TShellDirDialog& chooser) {
   apps::ui::TWindowContext context;
-  context.AppPath = dir;
-  context.IniName = dir + QLatin1Char('/') + name + QStringLiteral(".ini");
+  context.AppPath = config;
+  context.IniName = config + QLatin1Char('/') + name + QStringLiteral(".ini");
   context.DefPath = QDir::homePath() + QLatin1Char('/');
+  context.DirDialog = &chooser;
+  apps::TIniFile ini;
+  ini.SetText(settings);
+  (void)ini.Save(context.IniName.toStdString());
   return context;
 }
 
-// Shows `window` with `source` as its source folder, runs its convert button
-// once and saves the screen.
-void ShootWindow(QMainWindow& window, const QString& file) {
+// Shows `window`, runs its convert button once when it has a log and saves the screen.
+void ShootWindow(QMainWindow& window, const QString& file, bool convert) {
   window.move(10, 10);
   window.show();
   window.activateWindow();
   Settle(200);
-  if (auto* convert = window.findChild<QPushButton*>(QStringLiteral("bbConvert"))) convert->click();
+  if (auto* all = window.findChild<QPushButton*>(QStringLiteral("bbSelectAll")); all && convert) {
+    all->click();
+  }
+  if (auto* button = window.findChild<QPushButton*>(QStringLiteral("bbConvert")); button && convert) {
+    button->click();
+  }
   SaveScreen(file, window.frameGeometry().adjusted(-10, -10, 10, 10));
 }
 
@@ -53,36 +64,42 @@ void ShootWindow(QMainWindow& window, const QString& file) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc < 4) return 2;
+  if (argc < 5) return 2;
   const QString out = QString::fromLocal8Bit(argv[1]);
   const QString lang = QString::fromLocal8Bit(argv[2]);
-  const QString source = QString::fromLocal8Bit(argv[3]);
+  const std::string svgDir = argv[3];
+  const std::string pngDir = argv[4];
   apps::SetLanguage(lang.toStdString());
   engine::svg::InitEngine();
-  QDir().mkpath(out);
   const QString config = out + QStringLiteral("/config-") + lang;
   QDir().mkpath(config);
+  const QString suffix = QLatin1Char('-') + lang + QStringLiteral(".png");
 
   apps::ui::TShellDirDialog chooser;
   {
-    apps::TIniFile ini;
-    ini.SetText("[Config]\nLastDir=" + source.toStdString() + "\nLastDest=png\n");
-    (void)ini.Save((config + QStringLiteral("/tarvex.ini")).toStdString());
-    tarvex::TTarvexWindow window(Context(config, QStringLiteral("tarvex")));
-    window.SetDirDialog(&chooser);
-    ShootWindow(window, out + QStringLiteral("/tarvex-") + lang + QStringLiteral(".png"));
+    tarvex::TTarvexWindow window(Context(config, QStringLiteral("tarvex"),
+                                         "[Config]\nLastDir=" + svgDir + "\nScale=150\n", chooser));
+    ShootWindow(window, out + QStringLiteral("/tarvex") + suffix, true);
+  }
+  {
+    quendle::TQuendleWindow window(Context(config, QStringLiteral("quendle"),
+                                           "[Config]\nLastDir=" + svgDir + "\nSizes=31\n", chooser));
+    ShootWindow(window, out + QStringLiteral("/quendle") + suffix, true);
+  }
+  {
+    fostrik::TFostrikWindow window(Context(config, QStringLiteral("fostrik"),
+                                           "[Config]\nLastDir=" + pngDir + "\n", chooser));
+    ShootWindow(window, out + QStringLiteral("/fostrik") + suffix, false);
   }
 
-  QTimer::singleShot(0, [&] {
-    QTimer::singleShot(1500, [&] {
-      SaveScreen(out + QStringLiteral("/chooser-") + lang + QStringLiteral(".png"),
-                 chooser.frameGeometry().adjusted(-10, -10, 10, 10));
-      chooser.reject();
-    });
+  QTimer::singleShot(1500, [&] {
+    SaveScreen(out + QStringLiteral("/chooser") + suffix,
+               chooser.frameGeometry().adjusted(-10, -10, 10, 10));
+    chooser.reject();
   });
   // With the file view beside the tree.
   if (auto* files = chooser.findChild<QCheckBox*>(QStringLiteral("cbxFiles"))) files->setChecked(true);
-  QString dir = source;
-  chooser.Execute(QStringLiteral("Directory with SVG images"), true, true, false, QString(), dir);
+  QString dir = QString::fromStdString(svgDir);
+  chooser.Execute(apps::ui::Tr("Directory with SVG images"), true, true, false, QString(), dir);
   return 0;
 }

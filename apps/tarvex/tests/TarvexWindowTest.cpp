@@ -28,45 +28,16 @@ namespace {
 using apps::ui::testing_support::TLogPaintWatcher;
 using apps::ui::testing_support::WhenModal;
 
-class TarvexWindowTest : public testing::Test {
+class TarvexWindowTest : public apps::ui::testing_support::TWindowTest {
 protected:
   static void SetUpTestSuite() { engine::svg::InitEngine(); }
-  void SetUp() override {
-    ASSERT_TRUE(fTemp.isValid());
-    fSource = fTemp.path() + QStringLiteral("/art");
-    QDir().mkpath(fSource);
-    fContext.AppPath = fTemp.path();
-    fContext.IniName = fTemp.path() + QStringLiteral("/tarvex.ini");
-    fContext.DefPath = fTemp.path() + QLatin1Char('/');
-    fContext.DirDialog = &fChooser;
-  }
+  void SetUp() override { PrepareWindowTest(QStringLiteral("tarvex"), QStringLiteral("art")); }
   void WriteSvgs(int count) { apps::ui::testing_support::WriteSvgFiles(fSource, count); }
-  void WriteSettings(const std::string& text) {
-    apps::TIniFile ini;
-    ini.SetText(text);
-    ASSERT_TRUE(ini.Save(fContext.IniName.toStdString()));
-  }
-  apps::TIniFile ReadSettings() const {
-    apps::TIniFile ini;
-    ini.Load(fContext.IniName.toStdString());
-    return ini;
-  }
   std::unique_ptr<TTarvexWindow> OpenWindow() {
     auto window = std::make_unique<TTarvexWindow>(fContext);
     window->show();
     return window;
   }
-  template <typename T>
-  static T* Child(QWidget* window, const char* name) {
-    T* child = window->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-  }
-
-  QTemporaryDir fTemp;
-  QString fSource;
-  apps::ui::TShellDirDialog fChooser;
-  apps::ui::TWindowContext fContext;
 };
 
 TEST_F(TarvexWindowTest, ConvertsABatchAndShowsEachLineAsItsFileIsDone) {

@@ -62,6 +62,8 @@ void TMainWindowBase::UpdateStatusText() {
                                 static_cast<std::size_t>(fFileList->SelectedCount()))));
 }
 
+void TMainWindowBase::SetStatusText(const QString& text) { fStatus->setText(text); }
+
 QString TMainWindowBase::StatusBarText() const { return fStatus->text(); }
 
 void TMainWindowBase::RestorePosition(const std::optional<int>& top, const std::optional<int>& left) {

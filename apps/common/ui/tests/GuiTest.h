@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "apps/IniFile.h"
+#include "apps/ui/ShellDirDialog.h"
+#include "apps/ui/WindowContext.h"
 
 namespace apps::ui::testing_support {
 
@@ -98,5 +105,43 @@ inline void WriteSvgFiles(const QString& dir, int count) {
     file.write(kSvg);
   }
 }
+
+// A main window test: a scratch folder holding the settings file and the source
+// folder, and the run's directory chooser.
+class TWindowTest : public ::testing::Test {
+protected:
+  // `program`: the settings file's base name; `sourceName`: the source folder
+  // below the scratch folder.
+  void PrepareWindowTest(const QString& program, const QString& sourceName) {
+    ASSERT_TRUE(fTemp.isValid());
+    fSource = fTemp.path() + QLatin1Char('/') + sourceName;
+    ASSERT_TRUE(QDir().mkpath(fSource));
+    fContext.AppPath = fTemp.path();
+    fContext.IniName = fTemp.path() + QLatin1Char('/') + program + QStringLiteral(".ini");
+    fContext.DefPath = fTemp.path() + QLatin1Char('/');
+    fContext.DirDialog = &fChooser;
+  }
+  void WriteSettings(const std::string& text) {
+    apps::TIniFile ini;
+    ini.SetText(text);
+    ASSERT_TRUE(ini.Save(fContext.IniName.toStdString()));
+  }
+  apps::TIniFile ReadSettings() const {
+    apps::TIniFile ini;
+    ini.Load(fContext.IniName.toStdString());
+    return ini;
+  }
+  template <typename T>
+  static T* Child(QWidget* window, const QString& name) {
+    T* child = window->findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name.toStdString();
+    return child;
+  }
+
+  QTemporaryDir fTemp;
+  QString fSource;
+  apps::ui::TShellDirDialog fChooser;
+  apps::ui::TWindowContext fContext;
+};
 
 }  // namespace apps::ui::testing_support

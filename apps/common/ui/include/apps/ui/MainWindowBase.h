@@ -40,6 +40,7 @@ protected:
   // Shows `dir` in the file list and updates the status text.
   void ShowFiles(const QString& dir);
   void UpdateStatusText();
+  void SetStatusText(const QString& text);
   // The position read from the settings, when there is one.
   void RestorePosition(const std::optional<int>& top, const std::optional<int>& left);
   // Runs `work` with the busy cursor; the window repaints whenever Breathe() is

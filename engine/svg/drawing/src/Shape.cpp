@@ -264,13 +264,19 @@ void PaintOutline(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d
 
 void DrawShape(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
   MergeDrawData(d, el);
-  const bool doFill = Fills(d);
   const bool doStroke = Strokes(d);
   if (!ctx.PointsLeftForShape()) return;
   TShapePaths paths;
   const std::size_t left = ctx.DrawPointsLeft();
   el.GetPaths(d, doStroke ? left / kStrokePointCost : left, paths);
-  if (!(doFill || doStroke) || !el.hasPaths) return;
+  if (!el.hasPaths) return;
+  DrawShapePaths(ctx, el, std::move(d), paths);
+}
+
+void DrawShapePaths(TDrawContext& ctx, const TShapeElement& el, TDrawData d, const TShapePaths& paths) {
+  const bool doFill = Fills(d);
+  const bool doStroke = Strokes(d);
+  if (!(doFill || doStroke)) return;
   std::size_t points = 0;
   for (const TPathD& path : paths.fill) points += path.size();
   ctx.TakeDrawPoints(doStroke ? points * kStrokePointCost : points);
@@ -304,10 +310,16 @@ void DrawShape(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
 
 std::optional<TRectD> ShapeDeviceBounds(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
   MergeDrawData(d, el);
-  const bool doStroke = Strokes(d);
-  if (!(Fills(d) || doStroke) || !el.hasPaths) return TRectD{};
+  if (!(Fills(d) || Strokes(d)) || !el.hasPaths) return TRectD{};
   TShapePaths paths;
   el.GetPaths(d, ctx.DrawPointsLeft(), paths);
+  return ShapePathsDeviceBounds(ctx, el, std::move(d), paths);
+}
+
+std::optional<TRectD> ShapePathsDeviceBounds(TDrawContext& ctx, const TShapeElement& el, TDrawData d,
+                                             const TShapePaths& paths) {
+  const bool doStroke = Strokes(d);
+  if (!(Fills(d) || doStroke)) return TRectD{};
   d.bounds = vec::PathBoundsD(paths.fill);
   if (d.bounds.IsEmpty() && !dynamic_cast<const TPathElement*>(&el)) d.bounds = el.GetBounds(d);
   return ShapeLayer(ctx, el, d, doStroke).deviceBounds;

@@ -36,6 +36,9 @@ void DrawSvg(TDrawContext& ctx, const TSvgElement& el, TDrawData drawData, bool 
 void DrawGroup(TDrawContext& ctx, const TGroupElement& el, TDrawData drawData);
 void DrawSwitch(TDrawContext& ctx, const TSwitchElement& el, TDrawData drawData);
 void DrawShape(TDrawContext& ctx, const TShapeElement& el, TDrawData drawData);
+// Paints geometry made elsewhere (text runs) as the shape `el` with merged
+// draw data `drawData`: fill, stroke, markers, layer and effects as DrawShape.
+void DrawShapePaths(TDrawContext& ctx, const TShapeElement& el, TDrawData drawData, const TShapePaths& paths);
 
 // The group rule, shared by g, use, nested and root svg and switch: the
 // element's own opacity is not passed on to its children (it is reset in
@@ -59,6 +62,9 @@ std::optional<TRectD> DeviceBounds(TDrawContext& ctx, const TBaseElement& el, co
 // The same for the visible children of `el` drawn with `d`, and for a shape.
 std::optional<TRectD> ChildrenBounds(TDrawContext& ctx, const TBaseElement& el, const TDrawData& d);
 std::optional<TRectD> ShapeDeviceBounds(TDrawContext& ctx, const TShapeElement& el, TDrawData d);
+// The same for DrawShapePaths.
+std::optional<TRectD> ShapePathsDeviceBounds(TDrawContext& ctx, const TShapeElement& el, TDrawData d,
+                                             const TShapePaths& paths);
 
 // ---- Painting ---------------------------------------------------------------------------
 

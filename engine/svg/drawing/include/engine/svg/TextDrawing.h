@@ -7,15 +7,19 @@
 #include <engine/svg/DrawContext.h>
 #include <engine/svg/DrawData.h>
 #include <engine/svg/Elements.h>
+#include <engine/svg/TextLayout.h>
 
 namespace engine::svg {
 
-// The text layout state of one drawing (TDrawContext::TextState): font
-// cache, pen positions and the run geometry of this drawing.
-struct TTextDrawState {};
+// The text layout state of one drawing (TDrawContext::TextState): its font
+// cache and pens, in the layout.
+struct TTextDrawState {
+  TTextLayout layout;
+};
 
-// Draws a text element, tspan, textPath or run. `d` is the inherited draw
-// data, not yet merged with the element.
+// Draws a text element with its tspans, textPaths and runs (those are drawn
+// by their text element, not on their own). `d` is the inherited draw data,
+// not yet merged with the element.
 void DrawText(TDrawContext& ctx, const TShapeElement& el, TDrawData d);
 // Device bounds of what DrawText would paint; nullopt when unknown.
 std::optional<TRectD> TextBounds(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d);

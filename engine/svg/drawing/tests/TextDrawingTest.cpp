@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <engine/raster/Raster32.h>
+#include <engine/svg/SvgReader.h>
+
+#include <SvgReaderTestSupport.h>
+#include <TestFonts.h>
+
+namespace {
+
+using namespace engine::svg;
+using engine::raster::TRaster32;
+
+std::unique_ptr<TSvgReader> LoadDoc(const std::string& body, int w = 120, int h = 60) {
+  return testing_support::Load("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) +
+                               "\" height=\"" + std::to_string(h) + "\">" + body + "</svg>");
+}
+
+// Pixels with any coverage in rows [top, bottom).
+int InkedPixels(const TRaster32& img, int top = 0, int bottom = -1) {
+  if (bottom < 0) bottom = img.Height();
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < img.Width(); ++x) n += (img.Pixel(x, y) >> 24) != 0;
+  return n;
+}
+
+class TextDrawingTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(test_support::MissingFont(test_support::kLiberationSans), ""); }
+};
+
+TEST_F(TextDrawingTest, DrawsGlyphsWithTheRunsPaint) {
+  auto reader = LoadDoc(R"(<text x="4" y="40" font-family="Arial" font-size="30" fill="#0000FF">Hi <tspan fill="#FF0000">there</tspan></text>)");
+  const TRaster32 img = testing_support::Render(*reader);
+  int blue = 0, red = 0;
+  for (const auto px : img.Pixels()) {
+    blue += px == 0xFF0000FFu;
+    red += px == 0xFFFF0000u;
+  }
+  EXPECT_GT(blue, 20);
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(InkedPixels(img, 42), 0);  // nothing below the baseline but descenders (none here)
+}
+
+TEST_F(TextDrawingTest, TinyTextDrawsNothingAndDrawingTwiceGivesTheSamePicture) {
+  auto tiny = LoadDoc(R"(<text x="4" y="40" font-size="1">Hello</text>)");
+  EXPECT_EQ(InkedPixels(testing_support::Render(*tiny)), 0);
+  auto centred = LoadDoc(R"(<text x="60" y="40" text-anchor="middle" font-size="20">Centred</text>)");
+  const TRaster32 first = testing_support::Render(*centred);
+  const TRaster32 second = testing_support::Render(*centred);
+  EXPECT_GT(InkedPixels(first), 50);
+  EXPECT_TRUE(std::equal(first.Pixels().begin(), first.Pixels().end(), second.Pixels().begin()));
+}
+
+TEST_F(TextDrawingTest, UnderlineIsABarBelowTheBaseline) {
+  auto plain = LoadDoc(R"(<text x="4" y="30" font-size="20">mmmm</text>)");
+  auto under = LoadDoc(R"(<text x="4" y="30" font-size="20" text-decoration="underline">mmmm</text>)");
+  EXPECT_EQ(InkedPixels(testing_support::Render(*plain), 31), 0);
+  EXPECT_GT(InkedPixels(testing_support::Render(*under), 31), 30);
+}
+
+// Drawings of one document on several threads at once: each has its own
+// layout and font cache, the font manager is shared.
+TEST_F(TextDrawingTest, FiveThreadsAtOnceDrawWhatOneThreadDraws) {
+  auto reader = LoadDoc(
+      R"(<text x="4" y="20" font-family="Times New Roman" font-size="16">Serif &amp; <tspan font-weight="bold">bold</tspan></text>)"
+      R"(<text x="60" y="45" text-anchor="middle" font-family="DejaVu Sans, sans-serif" font-size="14" stroke="#800">AV &#x20AC; &#x263A;</text>)",
+      120, 60);
+  const TRaster32 expected = testing_support::Render(*reader);
+  ASSERT_GT(InkedPixels(expected), 100);
+  std::vector<TRaster32> images(5);
+  std::vector<std::thread> threads;
+  for (int round = 0; round < 3; ++round) {
+    threads.clear();
+    for (auto& img : images) threads.emplace_back([&reader, &img] { reader->DrawImage(img, false); });
+    for (auto& t : threads) t.join();
+    for (const auto& img : images)
+      ASSERT_TRUE(std::equal(expected.Pixels().begin(), expected.Pixels().end(), img.Pixels().begin()));
+  }
+}
+
+}  // namespace

@@ -50,12 +50,13 @@ rm -rf "$src" "$work/tarvex" "$work/rsvg"
 mkdir -p "$src" "$work/tarvex" "$work/rsvg"
 cp "$root"/tests/data/golden/text/*.svg "$src/"
 # Package documents with text, small ones, in path order; flattened names.
-find /usr/share -name '*.svg' -type f -size -300k 2>/dev/null | LC_ALL=C sort |
-  xargs -r grep -l '<text' 2>/dev/null | head -n "$count" |
-  while IFS= read -r f; do
-    n=${f#/usr/share/}
-    cp "$f" "$src/pkg-${n//\//-}"
-  done
+# (head ends the pipeline early: its SIGPIPE is not a failure.)
+{ find /usr/share -name '*.svg' -type f -size -300k 2>/dev/null | LC_ALL=C sort |
+    xargs -r grep -l '<text' 2>/dev/null | head -n "$count" || true; } > "$work/packages.txt"
+while IFS= read -r f; do
+  n=${f#/usr/share/}
+  cp "$f" "$src/pkg-${n//\//-}"
+done < "$work/packages.txt"
 
 "$cli" --dest "$work/tarvex" "$src" > "$work/tarvex.log" 2>&1 || true
 total=0

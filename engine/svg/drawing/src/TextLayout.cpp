@@ -1,7 +1,8 @@
 // Text layout. Pens and alignment follow the outermost text element: its x
 // and y start the line, every run (character data of text and tspan)
 // advances the pen by its width, a tspan may move the pen, and text-anchor
-// shifts everything laid out once at the end. Outlines come from one font
+// shifts each line once it is complete (a tspan with its own x starts the
+// next line). Outlines come from one font
 // cache at kCacheFontHeight, pointed at the best loaded font for each run
 // and scaled to the run's font size.
 
@@ -50,7 +51,25 @@ struct TTextLayout::TPen {
   TPointD pt{};
   bool set = true;
   double startX = 0;
+  // The current text chunk: a tspan with its own x starts a new line, which
+  // is anchored on its own (the runs from chunkFirstRun on).
+  std::size_t chunkFirstRun = 0;
+  TSvgTextAlign align = TSvgTextAlign::staUndefined;
 };
+
+namespace {
+
+// Shifts the runs of the chunk that ends here by the text's anchor.
+void AnchorChunk(std::vector<TTextRunOutline>& runs, std::size_t first, double startX, double endX,
+                 TSvgTextAlign align) {
+  double shift = 0;
+  if (align == TSvgTextAlign::staCenter) shift = -(endX - startX) / 2;
+  else if (align == TSvgTextAlign::staRight) shift = -(endX - startX);
+  if (shift == 0) return;
+  for (std::size_t i = first; i < runs.size(); ++i) runs[i].paths = vec::TranslatePath(runs[i].paths, shift, 0);
+}
+
+}  // namespace
 
 TTextLayout::TTextLayout(txt::TFontManager& manager) : fManager(manager) {}
 
@@ -83,13 +102,10 @@ std::vector<TTextRunOutline> TTextLayout::LayOut(const TTextElement& text, const
   pen.text = &text;
   pen.pt = {RawNumber(text.elRectWH.left), RawNumber(text.elRectWH.top)};
   pen.startX = pen.pt.X;
+  pen.align = d.fontInfo.align;
   LayOutChildren(text, d, pen, runs);
   if (!pen.set) pen.pt = {0, 0};
-  double shift = 0;
-  if (d.fontInfo.align == TSvgTextAlign::staCenter) shift = -(pen.pt.X - pen.startX) / 2;
-  else if (d.fontInfo.align == TSvgTextAlign::staRight) shift = -(pen.pt.X - pen.startX);
-  if (shift != 0)
-    for (TTextRunOutline& r : runs) r.paths = vec::TranslatePath(r.paths, shift, 0);
+  AnchorChunk(runs, pen.chunkFirstRun, pen.startX, pen.pt.X, pen.align);
   return runs;
 }
 
@@ -107,7 +123,13 @@ void TTextLayout::LayOutChildren(const TBaseElement& parent, const TDrawData& d,
         const auto& span = static_cast<const TTextElement&>(*child);
         if (!pen.set) break;  // after a textPath the line has no pen
         TPointD pt = pen.pt;
-        if (span.elRectWH.left.IsValid()) pt.X = span.elRectWH.left.rawVal;
+        if (span.elRectWH.left.IsValid()) {
+          // A new line: the one before it is anchored by its own width.
+          AnchorChunk(runs, pen.chunkFirstRun, pen.startX, pen.pt.X, pen.align);
+          pen.chunkFirstRun = runs.size();
+          pen.startX = span.elRectWH.left.rawVal;
+          pt.X = span.elRectWH.left.rawVal;
+        }
         if (span.elRectWH.top.IsValid()) pt.Y = span.elRectWH.top.rawVal;
         if (span.offset.X.IsValid()) pt.X += span.offset.X.GetValue(0, 0);
         if (span.offset.Y.IsValid()) pt.Y += span.offset.Y.GetValue(0, 0);

@@ -98,6 +98,16 @@ TEST_F(LiberationLayoutTest, MiddleAnchorCentresTheLineTheSameEveryTime) {
   EXPECT_NEAR(end.Right, 100, 2);
 }
 
+// Lines made of tspans with their own x are centred one by one.
+TEST_F(LiberationLayoutTest, EachLineIsAnchoredByItsOwnWidth) {
+  const auto runs = LayOut(layout, R"(<text id="t" x="100" y="20" font-size="16" text-anchor="middle"><tspan x="100" y="20">a long first line</tspan><tspan x="100" y="40">short</tspan></text>)");
+  ASSERT_EQ(runs.size(), 2u);
+  for (const auto& r : runs) {
+    const TRectD b = PathBoundsD(r.paths);
+    EXPECT_NEAR((b.Left + b.Right) / 2, 100, 1.5);
+  }
+}
+
 TEST_F(LiberationLayoutTest, TSpanContinuesAtThePen) {
   const auto runs = LayOut(layout, R"(<text id="t" x="10" y="20" font-size="20">one <tspan>two</tspan><tspan dy="10">three</tspan></text>)");
   ASSERT_EQ(runs.size(), 3u);

@@ -4,7 +4,8 @@
 // that are then painted like any shape.
 //
 // One pen per outermost text element, advanced run by run; text-anchor
-// shifts the whole line once; textPath places glyphs one by one along a
+// shifts each line once when it is complete (a line starts at the text and
+// at every tspan with its own x); textPath places glyphs one by one along a
 // path. The layout lives in the drawing (its font cache and pens are state
 // of one drawing, never of the element tree), so every drawing of a document
 // lays it out afresh and drawings on several threads do not meet.

@@ -17,13 +17,14 @@ namespace {
 std::vector<TTextRunOutline> LayOutText(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d) {
   // Only the outermost text element draws; the parts inside it are drawn by it.
   if (el.NameHashOf() != names::kText) return {};
-  return ctx.TextState().layout.LayOut(static_cast<const TTextElement&>(el), d);
+  return ctx.TextState().layout.LayOut(static_cast<const TTextElement&>(el), d, ctx.DrawPointsLeft());
 }
 
 }  // namespace
 
 void DrawText(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
   for (TTextRunOutline& run : LayOutText(ctx, el, d)) {
+    if (!ctx.PointsLeftForShape()) return;
     TShapePaths paths;
     paths.closed = std::move(run.paths);
     paths.JoinFill();

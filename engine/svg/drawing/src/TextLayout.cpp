@@ -55,6 +55,8 @@ struct TTextLayout::TPen {
   // is anchored on its own (the runs from chunkFirstRun on).
   std::size_t chunkFirstRun = 0;
   TSvgTextAlign align = TSvgTextAlign::staUndefined;
+  std::size_t pointsLeft = 0;
+  bool full = false;  // the point budget is spent: nothing more is laid out
 };
 
 namespace {
@@ -94,7 +96,8 @@ bool TTextLayout::SetFontInfo(const TSVGFontInfo& fontInfo) {
   return true;
 }
 
-std::vector<TTextRunOutline> TTextLayout::LayOut(const TTextElement& text, const TDrawData& inherited) {
+std::vector<TTextRunOutline> TTextLayout::LayOut(const TTextElement& text, const TDrawData& inherited,
+                                                 std::size_t maxPoints) {
   std::vector<TTextRunOutline> runs;
   TDrawData d = inherited;
   MergeDrawData(d, text);
@@ -103,15 +106,30 @@ std::vector<TTextRunOutline> TTextLayout::LayOut(const TTextElement& text, const
   pen.pt = {RawNumber(text.elRectWH.left), RawNumber(text.elRectWH.top)};
   pen.startX = pen.pt.X;
   pen.align = d.fontInfo.align;
+  pen.pointsLeft = maxPoints;
   LayOutChildren(text, d, pen, runs);
   if (!pen.set) pen.pt = {0, 0};
   AnchorChunk(runs, pen.chunkFirstRun, pen.startX, pen.pt.X, pen.align);
   return runs;
 }
 
+bool TTextLayout::AddRun(const TShapeElement& el, const TDrawData& d, TPathsD paths, TPen& pen,
+                         std::vector<TTextRunOutline>& runs) {
+  std::size_t points = 0;
+  for (const TPathD& p : paths) points += p.size();
+  if (points > pen.pointsLeft) {
+    pen.full = true;
+    return false;
+  }
+  pen.pointsLeft -= points;
+  runs.push_back({&el, d, std::move(paths)});
+  return true;
+}
+
 void TTextLayout::LayOutChildren(const TBaseElement& parent, const TDrawData& d, TPen& pen,
                                  std::vector<TTextRunOutline>& runs) {
   for (const auto& child : parent.fChilds) {
+    if (pen.full) return;
     if (!child->fDrawData.visible) continue;
     TDrawData cd = d;
     MergeDrawData(cd, *child);
@@ -150,7 +168,8 @@ void TTextLayout::LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen
   SetFontInfo(d.fontInfo);
   const double size = d.fontInfo.size > 0 ? d.fontInfo.size : kDefaultFontSize;
   if (run.text.empty() || size < kMinFontSize || !fFontCache || !pen.set) return;
-  const std::u32string text = CollapseWhiteSpace(txt::Utf8ToCodePoints(DecodeCharRefs(run.text)));
+  std::u32string text = CollapseWhiteSpace(txt::Utf8ToCodePoints(DecodeCharRefs(run.text)));
+  if (text.size() > kMaxRunCharacters) text.resize(kMaxRunCharacters);
   const double k = size / fFontCache->FontHeight();
   if (IsBlank(text)) {
     pen.pt.X += d.fontInfo.textLength * k;
@@ -166,7 +185,7 @@ void TTextLayout::LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen
   const double shift = d.fontInfo.baseShift.GetValue(size, 0);
   outline = vec::ScalePath(outline, k);
   outline = vec::TranslatePath(outline, start, pen.pt.Y - shift);
-  runs.push_back({&run, d, std::move(outline)});
+  AddRun(run, d, std::move(outline), pen, runs);
 }
 
 void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d, TPen& pen,
@@ -199,6 +218,7 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
   for (char32_t& c : chars)
     if (c < 32) c = U' ';
   chars = CollapseWhiteSpace(chars);
+  if (chars.size() > kMaxRunCharacters) chars.resize(kMaxRunCharacters);
 
   const auto* pathEl = dynamic_cast<const TPathElement*>(el.pathElement);
   if (pathEl == nullptr || !pathEl->fSvgPaths) return;
@@ -262,7 +282,7 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
     left = left.substr(count);
   }
   if (outline.empty()) return;
-  runs.push_back({&el, d, vec::ScalePath(outline, k)});
+  AddRun(el, d, vec::ScalePath(outline, k), pen, runs);
 }
 
 }  // namespace engine::svg

@@ -188,6 +188,20 @@ TEST(TextLayout, TextPathPlacesWholeWordsOnly) {
   EXPECT_TRUE(LayOut(layout, R"(<rect id="p" width="90" height="9"/><text id="t"><textPath xlink:href="#p">ab</textPath></text>)").empty());
 }
 
+// Hostile sizes: one run of 200000 letters is cut at kMaxRunCharacters, and
+// runs stop once their outline points would pass the drawing's budget.
+TEST(TextLayout, LongTextStaysWithinItsLimits) {
+  TTextLayout layout(SquareFontManager());
+  const auto runs = LayOut(layout, "<text id=\"t\" font-size=\"10\">" + std::string(200000, 'a') + "</text>");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].paths.size(), TTextLayout::kMaxRunCharacters);
+  auto reader = testing_support::Load(Doc(R"(<text id="t" font-size="10">ab<tspan>cd</tspan><tspan>ef</tspan></text>)"));
+  const auto* text = testing_support::ById<TTextElement>(*reader, "t");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(layout.LayOut(*text, reader->RootElement()->fDrawData, 16).size(), 2u);  // 4 points a letter
+  EXPECT_EQ(layout.LayOut(*text, reader->RootElement()->fDrawData, 15).size(), 1u);
+}
+
 TEST(TextLayout, SquareFontRunsAdvanceByTheirWidths) {
   TTextLayout layout(SquareFontManager());
   const auto runs = LayOut(layout, R"(<text id="t" x="10" y="50" font-size="10">ab<tspan x="100">c</tspan></text>)");

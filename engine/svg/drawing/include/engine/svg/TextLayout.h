@@ -36,12 +36,17 @@ public:
   static constexpr double kMinFontSize = 2;
   // Height of the font cache's outlines; runs are scaled from it.
   static constexpr double kCacheFontHeight = 20;
+  // Characters of one run (or textPath) beyond this are not laid out: a
+  // hostile document could otherwise make one run of millions of glyph copies.
+  static constexpr std::size_t kMaxRunCharacters = 1u << 16;
 
   explicit TTextLayout(engine::text::TFontManager& manager = engine::text::FontManager());
 
   // Lays out the outermost text element `text`; `inherited` is the draw data
-  // it inherits (not yet merged with its own).
-  std::vector<TTextRunOutline> LayOut(const TTextElement& text, const TDrawData& inherited);
+  // it inherits (not yet merged with its own). Outline points count against
+  // maxPoints: the layout stops before the first run that would pass it.
+  std::vector<TTextRunOutline> LayOut(const TTextElement& text, const TDrawData& inherited,
+                                      std::size_t maxPoints = kMaxDrawPoints);
 
   // Points the font cache at the best font for `fontInfo`; false (nothing
   // changed) when no font is available.
@@ -50,6 +55,9 @@ public:
 
 private:
   struct TPen;
+  // False (and nothing added) when the run's points pass the budget left.
+  bool AddRun(const TShapeElement& el, const TDrawData& d, TPathsD paths, TPen& pen,
+              std::vector<TTextRunOutline>& runs);
   void LayOutChildren(const TBaseElement& parent, const TDrawData& d, TPen& pen,
                       std::vector<TTextRunOutline>& runs);
   void LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen& pen,

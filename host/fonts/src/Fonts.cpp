@@ -19,6 +19,18 @@ std::mutex gFcMutex;
 FcConfig* gConfig = nullptr;
 bool gConfigTried = false;
 
+// Gives fontconfig's configuration and caches back at exit (leak checkers
+// would report them otherwise).
+struct TFontconfigRelease {
+  ~TFontconfigRelease() {
+    std::lock_guard lock(gFcMutex);
+    if (!gConfigTried) return;
+    if (gConfig != nullptr) FcConfigDestroy(gConfig);
+    gConfig = nullptr;
+    FcFini();
+  }
+} gRelease;
+
 FcConfig* Config() {
   if (!gConfigTried) {
     gConfigTried = true;

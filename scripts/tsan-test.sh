@@ -11,6 +11,10 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     -DBUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 fi
-cmake --build "$build_dir" --target svg_drawing_tests --parallel "$(nproc)"
+cmake --build "$build_dir" --target svg_drawing_tests svg_text_tests --parallel "$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$build_dir/bin/svg_drawing_tests" --gtest_filter='*Threads*'
+# Text: the font manager and the readers it shares between drawings, with
+# the tests' own fonts.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" FONTCONFIG_FILE="$build_dir/tests/fonts/fonts.conf" \
+  "$build_dir/bin/svg_text_tests" --gtest_filter='*Threads*'

@@ -101,9 +101,9 @@ void TRaster32SVG::UpdateSize() {
     if (!root->elRectWH.width.IsValid()) root->elRectWH.width.SetValue(100, engine::svg::TUnitType::utPercent);
     if (!root->elRectWH.height.IsValid()) root->elRectWH.height.SetValue(100, engine::svg::TUnitType::utPercent);
   }
-  const engine::vector::TRectWH viewbox = root->GetViewbox();
-  FWidth = static_cast<float>(viewbox.Width);
-  FHeight = static_cast<float>(viewbox.Height);
+  const engine::vector::TRectWH size = root->DocumentSize();
+  FWidth = static_cast<float>(size.Width);
+  FHeight = static_cast<float>(size.Height);
 }
 
 void TRaster32SVG::Reload() {

@@ -23,10 +23,13 @@ protected:
   TRaster32SVG fSvg;
 };
 
-TEST_F(Raster32SvgTest, SizeComesFromViewBoxThenFromDefaults) {
-  fSvg.SetSource(R"(<svg width="48" viewBox="0 0 24 24"/>)");
-  EXPECT_FLOAT_EQ(fSvg.GetWidth(), 24);
+TEST_F(Raster32SvgTest, SizeComesFromWidthAndHeightThenViewBoxThenDefaults) {
+  fSvg.SetSource(R"(<svg width="48" viewBox="0 0 24 12"/>)");
+  EXPECT_FLOAT_EQ(fSvg.GetWidth(), 48);
   EXPECT_FLOAT_EQ(fSvg.GetHeight(), 24);
+  fSvg.SetSource(R"(<svg width="100%" viewBox="0 0 24 12"/>)");
+  EXPECT_FLOAT_EQ(fSvg.GetWidth(), 24);
+  EXPECT_FLOAT_EQ(fSvg.GetHeight(), 12);
   fSvg.SetSource("<svg/>");
   EXPECT_FLOAT_EQ(fSvg.GetWidth(), 300);
   EXPECT_FLOAT_EQ(fSvg.GetHeight(), 150);
@@ -48,7 +51,7 @@ TEST_F(Raster32SvgTest, UnopenableFileKeepsThePreviousDocument) {
   fSvg.LoadFromFile(kData + "logo.svg");
   EXPECT_THROW(fSvg.LoadFromFile(kData + "gone.svg"), EFileError);
   EXPECT_FALSE(fSvg.IsEmpty());
-  EXPECT_FLOAT_EQ(fSvg.GetWidth(), 24);
+  EXPECT_FLOAT_EQ(fSvg.GetWidth(), 48);
 }
 
 TEST_F(Raster32SvgTest, SourceIsTheFileTextAndStreamsRoundTrip) {
@@ -65,7 +68,7 @@ TEST_F(Raster32SvgTest, SourceIsTheFileTextAndStreamsRoundTrip) {
   stream.seekg(16);
   TRaster32SVG other;
   other.LoadFromStream(stream);
-  EXPECT_FLOAT_EQ(other.GetWidth(), 24);
+  EXPECT_FLOAT_EQ(other.GetWidth(), 48);
   EXPECT_EQ(other.GetSource(), "<!-- skipped -->" + text);
 }
 

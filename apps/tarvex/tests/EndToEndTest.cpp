@@ -77,8 +77,8 @@ TEST_F(EndToEndTest, GoodAndBadFileGiveTheFiveLineLog) {
   };
   EXPECT_EQ(command.Lines(), expected);
   const TDecoded png = Decode(fDir / "png" / "logo.png");
-  ASSERT_EQ(png.Width, 24);
-  ASSERT_EQ(png.Height, 24);
+  ASSERT_EQ(png.Width, 48);  // its width and height, not its 24-unit viewBox
+  ASSERT_EQ(png.Height, 48);
   EXPECT_EQ(std::vector<std::uint8_t>(png.Rgba.begin(), png.Rgba.begin() + 4),
             (std::vector<std::uint8_t>{255, 0, 0, 255}));
 }
@@ -87,7 +87,7 @@ TEST_F(EndToEndTest, ScaleAndSizeSetThePixelSize) {
   TConvertCommand scaled(Options(150));
   scaled.Run({"logo.svg", "default-size.svg"});
   EXPECT_TRUE(scaled.AllSucceeded());
-  EXPECT_EQ(Decode(fDir / "png" / "logo.png").Width, 36);
+  EXPECT_EQ(Decode(fDir / "png" / "logo.png").Width, 72);
   const TDecoded wide = Decode(fDir / "png" / "default-size.png");
   EXPECT_EQ(wide.Width, 450);
   EXPECT_EQ(wide.Height, 225);
@@ -138,7 +138,7 @@ TEST_F(EndToEndTest, ProgramPrintsTheLogAndReportsFailures) {
   EXPECT_EQ(okStatus, 0);
   EXPECT_EQ(okOutput,
             "Converting: logo.svg -> png/logo.png -> Done\n => 1 png images were created\n => Done\n");
-  EXPECT_EQ(Decode(fDir / "png" / "logo.png").Width, 48);
+  EXPECT_EQ(Decode(fDir / "png" / "logo.png").Width, 96);
 
   const auto [allStatus, allOutput] = RunProgram("--dest out '" + fDir.string() + "'");
   EXPECT_EQ(allStatus, 1);

@@ -37,26 +37,8 @@ bool NestedViewport(const TSvgElement& el, TDrawData& d, TRectD* viewport = null
   if (viewport) *viewport = TRectD{x, y, x + w, y + h};
 
   const TRectWH& vb = el.viewboxWH;
-  TMatrixD m = vec::IdentityMatrix;
-  if (!vb.IsEmpty()) {
-    double sx = w / vb.Width;
-    double sy = h / vb.Height;
-    double dx = 0, dy = 0;
-    if (el.alignX >= 0) {
-      sx = sy = el.slice ? std::max(sx, sy) : std::min(sx, sy);
-      dx = (w - vb.Width * sx) * el.alignX / 2;
-      dy = (h - vb.Height * sy) * el.alignY / 2;
-    }
-    m[0][0] = sx;
-    m[1][1] = sy;
-    m[2][0] = x + dx - vb.Left * sx;
-    m[2][1] = y + dy - vb.Top * sy;
-    d.bounds = TRectD{vb.Left, vb.Top, vb.Left + vb.Width, vb.Top + vb.Height};
-  } else {
-    m[2][0] = x;
-    m[2][1] = y;
-    d.bounds = TRectD{0, 0, w, h};
-  }
+  const TMatrixD m = el.ViewportMatrix(x, y, w, h);
+  d.bounds = vb.IsEmpty() ? TRectD{0, 0, w, h} : TRectD{vb.Left, vb.Top, vb.Left + vb.Width, vb.Top + vb.Height};
   vec::PrependMatrix(m, d.matrix);
   return true;
 }

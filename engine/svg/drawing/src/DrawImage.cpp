@@ -44,25 +44,26 @@ private:
 
 bool TSvgReader::FitToImage(int width, int height, TFit& fit) const {
   using engine::vector::AppendScale;
-  using engine::vector::AppendTranslation;
   if (!fRootElement) return false;
-  const TRectWH vb = fRootElement->GetViewbox();
-  if (!DrawableViewbox(vb)) return false;
-  fit.matrix = engine::vector::IdentityMatrix;
-  AppendTranslation(fit.matrix, -vb.Left, -vb.Top);
+  if (!DrawableViewbox(fRootElement->GetViewbox())) return false;
+  // The document's size, into which the root's viewBox is placed by its
+  // preserveAspectRatio; the image then takes that size or a scale of it.
+  const TRectWH doc = fRootElement->DocumentSize();
+  if (!DrawableViewbox(doc)) return false;
+  fit.matrix = fRootElement->ViewportMatrix(0, 0, doc.Width, doc.Height);
   if (width <= 0 || height <= 0) {
-    fit.width = RoundSide(vb.Width);
-    fit.height = RoundSide(vb.Height);
+    fit.width = RoundSide(doc.Width);
+    fit.height = RoundSide(doc.Height);
     return true;
   }
-  double sx = width / vb.Width;
-  double sy = height / vb.Height;
+  double sx = width / doc.Width;
+  double sy = height / doc.Height;
   if (fUsePropScale) sx = sy = std::min(sx, sy);
   if (std::abs(sx - 1) < 0.00001) sx = 1;
   if (std::abs(sy - 1) < 0.00001) sy = 1;
   AppendScale(fit.matrix, sx, sy);
-  fit.width = RoundSide(vb.Width * sx);
-  fit.height = RoundSide(vb.Height * sy);
+  fit.width = RoundSide(doc.Width * sx);
+  fit.height = RoundSide(doc.Height * sy);
   return true;
 }
 

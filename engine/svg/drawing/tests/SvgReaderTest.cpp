@@ -98,7 +98,20 @@ struct SizeCase {
 };
 
 const SizeCase kSizeCases[] = {
-    {"ViewBoxWins", R"~(<svg width="48" height="48" viewBox="0 0 24 24"/>)~", 0, 0, false, true, 24, 24},
+    // The document's size: width and height where given as lengths, the
+    // viewBox's proportions for a missing side, the viewBox where both are
+    // missing or percentages.
+    {"WidthAndHeightWin", R"~(<svg width="48" height="48" viewBox="0 0 24 24"/>)~", 0, 0, false, true, 48, 48},
+    {"IconDeclaredSmall", R"~(<svg width="16" height="16" viewBox="0 0 512 512"/>)~", 0, 0, false, true, 16, 16},
+    {"ContentWiderThanViewBox", R"~(<svg width="512" height="512" viewBox="0 0 0.516 3.096"/>)~", 0, 0, false,
+     true, 512, 512},
+    {"Millimetres", R"~(<svg width="210mm" height="297mm" viewBox="0 0 210 297"/>)~", 0, 0, false, true, 794,
+     1123},
+    {"WidthOnlyHeightFromViewBox", R"~(<svg width="100" viewBox="0 0 50 25"/>)~", 0, 0, false, true, 100, 50},
+    {"HeightOnlyWidthFromViewBox", R"~(<svg height="2em" viewBox="0 0 40 20"/>)~", 0, 0, false, true, 64, 32},
+    {"PercentagesTakeTheViewBox", R"~(<svg width="50%" height="100%" viewBox="0 0 24 12"/>)~", 0, 0, false, true,
+     24, 12},
+    {"ZeroWidthDrawsNothing", R"~(<svg width="0" height="10" viewBox="0 0 24 12"/>)~", 0, 0, false, true, 0, 0},
     {"ScaledUp", R"~(<svg width="48" height="48" viewBox="0 0 24 24"/>)~", 96, 96, true, true, 96, 96},
     {"ScaleIgnoredWhenFalse", R"~(<svg viewBox="0 0 24 24"/>)~", 96, 96, false, true, 24, 24},
     {"EmptyImageTakesViewBox", R"~(<svg viewBox="0 0 24 12"/>)~", 0, 0, true, true, 24, 12},
@@ -127,6 +140,44 @@ TEST_P(DrawSizeTest, OutputSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawSizeTest, testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The root's preserveAspectRatio places its viewBox (10 x 10: red, its lower
+// half blue, a lime square left of it) into the 40 x 20 document; what lies
+// outside the viewBox but inside the output is drawn.
+struct AspectCase {
+  const char* name;
+  const char* aspect;
+  int x, y;
+  std::uint32_t expected;
+};
+
+const AspectCase kAspectCases[] = {
+    {"MinMeetRed", "xMinYMin meet", 5, 5, 0xFFFF0000},     {"MinMeetRightEmpty", "xMinYMin meet", 30, 5, 0},
+    {"MidMeetLimeLeft", "xMidYMid", 5, 5, 0xFF00FF00},     {"MidMeetRed", "xMidYMid", 15, 5, 0xFFFF0000},
+    {"MidMeetRightEmpty", "xMidYMid meet", 35, 5, 0},      {"MaxMeetLime", "xMaxYMax meet", 15, 5, 0xFF00FF00},
+    {"MaxMeetRed", "xMaxYMax meet", 25, 5, 0xFFFF0000},    {"MinSliceTopRed", "xMinYMin slice", 5, 15, 0xFFFF0000},
+    {"MidSliceRed", "xMidYMid slice", 5, 5, 0xFFFF0000},   {"MidSliceBlue", "xMidYMid slice", 5, 15, 0xFF0000FF},
+    {"MaxSliceBlue", "xMaxYMax slice", 5, 5, 0xFF0000FF},  {"NoneStretchesRed", "none", 35, 5, 0xFFFF0000},
+    {"NoneStretchesBlue", "none", 35, 15, 0xFF0000FF},
+};
+
+class RootAspectTest : public testing::TestWithParam<AspectCase> {};
+
+TEST_P(RootAspectTest, PlacesTheViewBox) {
+  const AspectCase& c = GetParam();
+  auto r = Load(std::string(R"~(<svg width="40" height="20" viewBox="0 0 10 10" preserveAspectRatio=")~") +
+                c.aspect +
+                R"~("><rect width="10" height="10" fill="red"/><rect y="5" width="10" height="5" fill="blue"/>)~"
+                R"~(<rect x="-10" width="10" height="10" fill="lime"/></svg>)~");
+  raster::TRaster32 img;
+  r->DrawImage(img, false);
+  ASSERT_EQ(img.Width(), 40);
+  ASSERT_EQ(img.Height(), 20);
+  EXPECT_EQ(img.Pixel(c.x, c.y), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RootAspectTest, testing::ValuesIn(kAspectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SvgReaderTest, ScaleToImageScalesTheDrawing) {

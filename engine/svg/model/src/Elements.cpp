@@ -1,12 +1,14 @@
 #include <engine/svg/Elements.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <unordered_set>
 
 #include <engine/svg/Attributes.h>
 #include <engine/svg/SvgReader.h>
 #include <engine/svg/XmlParser.h>
+#include <engine/vector/Matrix.h>
 
 #include <engine/svg/ElementNames.h>
 
@@ -163,6 +165,47 @@ TRectWH TSvgElement::GetViewbox() const {
     vb.Height = h.GetValue(h.HasFontUnits() ? font : 150, 0);
   }
   return vb;
+}
+
+TRectWH TSvgElement::DocumentSize() const {
+  const TRectWH vb = GetViewbox();
+  if (viewboxWH.Width <= 0 || viewboxWH.Height <= 0) return {0, 0, vb.Width, vb.Height};
+  // A side given as a length (em and ex of the font size, 16 by default); a
+  // percentage or a missing side is no length.
+  const double font = fDrawData.fontInfo.size > 0 ? fDrawData.fontInfo.size : 16;
+  const auto length = [font](const TValue& v) -> std::optional<double> {
+    if (!v.IsValid() || v.unitType == TUnitType::utPercent) return std::nullopt;
+    return v.GetValue(v.HasFontUnits() ? font : 0, 0);
+  };
+  const std::optional<double> w = length(elRectWH.width);
+  const std::optional<double> h = length(elRectWH.height);
+  if (w && h) return {0, 0, *w, *h};
+  if (w) return {0, 0, *w, *w * vb.Height / vb.Width};
+  if (h) return {0, 0, *h * vb.Width / vb.Height, *h};
+  return {0, 0, vb.Width, vb.Height};
+}
+
+TMatrixD TSvgElement::ViewportMatrix(double x, double y, double w, double h) const noexcept {
+  TMatrixD m = engine::vector::IdentityMatrix;
+  const TRectWH& vb = viewboxWH;
+  if (vb.IsEmpty()) {
+    m[2][0] = x;
+    m[2][1] = y;
+    return m;
+  }
+  double sx = w / vb.Width;
+  double sy = h / vb.Height;
+  double dx = 0, dy = 0;
+  if (alignX >= 0) {
+    sx = sy = slice ? std::max(sx, sy) : std::min(sx, sy);
+    dx = (w - vb.Width * sx) * alignX / 2;
+    dy = (h - vb.Height * sy) * alignY / 2;
+  }
+  m[0][0] = sx;
+  m[1][1] = sy;
+  m[2][0] = x + dx - vb.Left * sx;
+  m[2][1] = y + dy - vb.Top * sy;
+  return m;
 }
 
 TDefsElement::TDefsElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)

@@ -104,11 +104,20 @@ public:
   // The viewBox, or when it is empty the width and height resolved against
   // the default document size 300 x 150.
   TRectWH GetViewbox() const;
+  // The size of the document this element is the root of, in pixels: width and
+  // height as lengths; one of them and the other from the viewBox's
+  // proportions; the viewBox size where both are missing or percentages; with
+  // no viewBox, GetViewbox's size. A side of 0 or below means nothing to draw.
+  TRectWH DocumentSize() const;
+  // The matrix that places this viewport's user space into the box (x, y, w, h)
+  // of its parent's space: the viewBox fitted by preserveAspectRatio, or without
+  // a viewBox a translation to (x, y).
+  TMatrixD ViewportMatrix(double x, double y, double w, double h) const noexcept;
   TValue Width() const noexcept { return elRectWH.width; }
   TValue Height() const noexcept { return elRectWH.height; }
 
   TRectWH viewboxWH{};
-  // preserveAspectRatio of a nested viewport: alignment per axis (0 min,
+  // preserveAspectRatio of the viewport: alignment per axis (0 min,
   // 1 mid, 2 max; alignX -1 = "none", stretched) and meet or slice.
   int alignX = 1;
   int alignY = 1;

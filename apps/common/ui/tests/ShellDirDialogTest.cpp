@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "GuiTest.h"
+#include "apps/IniFile.h"
 #include "apps/ui/HistoryBox.h"
 
 namespace apps::ui {
@@ -117,6 +118,35 @@ TEST_F(ShellDirDialogTest, CreatesFolderWithParentsAndSelectsIt) {
   ASSERT_TRUE(fDialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir));
   EXPECT_EQ(dir, Path(QStringLiteral("art/new/sub/")));
   EXPECT_TRUE(QFileInfo(Path(QStringLiteral("art/new/sub"))).isDir());
+}
+
+TEST_F(ShellDirDialogTest, StateKeptInASettingsSection) {
+  const QString ini = Path(QStringLiteral("dialog.ini"));
+  {
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[Other]\nx=1\n[DirDialog]\nHistory0=" + Path(QStringLiteral("other")).toStdString() +
+                "\nFileview=1\nTop=0\n").c_str());
+  }
+  TShellDirDialog dialog;
+  dialog.LoadFromIni(ini, QStringLiteral("DirDialog"));
+  ASSERT_EQ(dialog.History().Count(), 1u);
+  bool filesShown = false;
+  WhenModal<TShellDirDialog>([&](TShellDirDialog* d) {
+    filesShown = !d->findChild<QWidget*>(QStringLiteral("lvFiles"))->isHidden();
+    Ok(d)->click();
+  });
+  QString dir = Path(QStringLiteral("art"));
+  ASSERT_TRUE(dialog.Execute(QStringLiteral("Pick"), true, true, false, QString(), dir));
+  EXPECT_TRUE(filesShown);
+
+  apps::TIniFile saved;
+  saved.Load(ini.toStdString());
+  EXPECT_EQ(saved.ReadString("DirDialog", "History0", ""), Path(QStringLiteral("art")).toStdString());
+  EXPECT_EQ(saved.ReadString("DirDialog", "History1", ""), Path(QStringLiteral("other")).toStdString());
+  EXPECT_EQ(saved.ReadInteger("DirDialog", "Fileview", 0), 1);
+  EXPECT_TRUE(saved.Read("DirDialog", "DirWidth").has_value());
+  EXPECT_EQ(saved.ReadString("Other", "x", ""), "1");
 }
 
 // What the user saw while deleting a folder through the tree's pop-up menu.

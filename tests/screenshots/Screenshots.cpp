@@ -15,6 +15,7 @@
 #include "apps/IniFile.h"
 #include "apps/Translate.h"
 #include "apps/ui/QtText.h"
+#include "apps/ui/SelectDialog.h"
 #include "apps/ui/ShellDirDialog.h"
 
 namespace {
@@ -101,5 +102,17 @@ int main(int argc, char** argv) {
   if (auto* files = chooser.findChild<QCheckBox*>(QStringLiteral("cbxFiles"))) files->setChecked(true);
   QString dir = QString::fromStdString(svgDir);
   chooser.Execute(apps::ui::Tr("Directory with SVG images"), true, true, false, QString(), dir);
+
+  // The question the chooser asks before it deletes a folder.
+  QTimer::singleShot(800, [&] {
+    if (QWidget* select = QApplication::activeModalWidget()) {
+      SaveScreen(out + QStringLiteral("/select") + suffix, select->frameGeometry().adjusted(-10, -10, 10, 10));
+      QMetaObject::invokeMethod(select, "reject", Qt::QueuedConnection);
+    }
+  });
+  apps::ui::TSelectDialog::Execute(nullptr, QPoint(100, 100), apps::ui::Tr("dialogs", "Delete directory"),
+                                   apps::ui::Tr("dialogs", "Delete \"%s\"").replace(QStringLiteral("%s"), dir),
+                                   apps::ui::TMsgDlgType::mtConfirmation, true,
+                                   {apps::ui::Tr("dialogs", "Definitely"), apps::ui::Tr("dialogs", "To recycle bin")});
   return 0;
 }

@@ -15,8 +15,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home/Documents" "$scratch/home/Desktop" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
+# A German user has German locale settings too (dates, separators, file types).
 for lang in en de; do
-  HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 \
+  locale=C.UTF-8
+  if [ "$lang" = de ]; then locale=de_DE.UTF-8; fi
+  HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" LANG=$locale LANGUAGE=$lang \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build_dir/bin/window-screenshots" "$out" "$lang" "$source_dir" "$source_dir/png"
 done

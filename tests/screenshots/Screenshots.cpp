@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   const std::string svgDir = argv[3];
   const std::string pngDir = argv[4];
   apps::SetLanguage(lang.toStdString());
+  apps::ui::UseSystemNumberFormat();
   engine::svg::InitEngine();
   const QString config = out + QStringLiteral("/config-") + lang;
   QDir().mkpath(config);

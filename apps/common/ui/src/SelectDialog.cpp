@@ -63,8 +63,16 @@ int TSelectDialog::Execute(QWidget* parent, QPoint pos, const QString& title,
     check->setChecked(SelectOptionTicked(preSelection));
   }
 
+  QStringList labels = buttons;
+  labels << (defaultButton.isEmpty() ? Tr("dialogs", "Cancel") : defaultButton);
+  // Buttons are made wide enough for the longest label (translated labels can
+  // outgrow the usual width).
+  int widestLabel = 0;
+  for (const QString& text : labels) widestLabel = std::max(widestLabel, QPushButton(text).sizeHint().width());
+  const int usualWidth = buttonWidth > 0 ? buttonWidth : kSelectDefaultButtonWidth;
+
   TSelectLayoutInput input;
-  input.ButtonWidth = buttonWidth;
+  input.ButtonWidth = std::max(usualWidth, widestLabel);
   input.WidestLine = widest;
   input.Bold = boldCaption;
   input.LineCount = static_cast<int>(lines.size());
@@ -87,8 +95,6 @@ int TSelectDialog::Execute(QWidget* parent, QPoint pos, const QString& title,
 
   int pressed = -1;
   std::vector<QPushButton*> pushButtons;
-  QStringList labels = buttons;
-  labels << (defaultButton.isEmpty() ? Tr("dialogs", "Cancel") : defaultButton);
   for (int i = 0; i < labels.size(); ++i) {
     auto* button = new QPushButton(labels[i], &dialog);
     button->setObjectName(QStringLiteral("btnSelect%1").arg(i));

@@ -50,6 +50,21 @@ TEST(SelectDialogTest, ResultsOfButtonsCheckBoxAndClosing) {
   }
 }
 
+TEST(SelectDialogTest, ButtonsGrowForLongLabels) {
+  const QString label = QStringLiteral("A label much longer than the usual button width");
+  int width = 0, hint = 0, finalWidth = 0;
+  WhenModal<QDialog>([&](QDialog* d) {
+    width = SelectButton(d, 0)->width();
+    hint = SelectButton(d, 0)->sizeHint().width();
+    finalWidth = SelectButton(d, 1)->width();
+    d->reject();
+  });
+  TSelectDialog::Execute(nullptr, QPoint(10, 10), QStringLiteral("T"), QStringLiteral("Text"),
+                         TMsgDlgType::mtCustom, false, {label});
+  EXPECT_GE(width, hint);
+  EXPECT_EQ(finalWidth, width);  // every button of the dialog has the same width
+}
+
 TEST(SelectDialogTest, NegativePositionCentresOnTheMainWindow) {
   QWidget main;
   main.setGeometry(200, 150, 400, 300);

@@ -18,7 +18,8 @@ public:
   // The index of the pressed answer, -1 for the final button or a closed dialog;
   // kSelectOptionBit (256) added when the check box is ticked and an answer was
   // pressed. `preSelection` names the button with the focus (its low 8 bits; a
-  // negative value the final button) and with bit 256 ticks the check box. At
+  // negative value the final button) and with bit 256 ticks the check box.
+  // Buttons are `buttonWidth` wide (105 when 0), wider when a label needs it. At
   // `pos` moved inside the work area, or centred on `parent` when a coordinate is
   // negative.
   static int Execute(QWidget* parent, QPoint pos, const QString& title, const QString& caption,

@@ -17,7 +17,12 @@ struct TWindowContext {
 
 // The configuration directory (created with its parents; the program directory
 // when that fails), the settings file `baseName`.ini in it and the documents folder.
+// Also takes the user's number punctuation for counts and sizes.
 TWindowContext DefaultWindowContext(const QString& baseName);
+
+// Counts and sizes are written with the thousands and decimal separators of the
+// user's locale (a separator that is not ASCII becomes a space or a point).
+void UseSystemNumberFormat();
 
 // The documents folder (the home folder when it does not exist) with a trailing
 // delimiter.

@@ -623,9 +623,9 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
     case NameHash("spreadMethod"):
       if (auto* g = As<TGradientElement>(el)) {
         switch (Keyword(value)) {
-          case NameHash("pad"): g->spreadMethod = TGradientFillStyle::gfsClamp; break;
-          case NameHash("reflect"): g->spreadMethod = TGradientFillStyle::gfsMirror; break;
-          case NameHash("repeat"): g->spreadMethod = TGradientFillStyle::gfsRepeat; break;
+          case NameHash("pad"): g->spreadMethod = TGradientFillStyle::gfsClamp; g->spreadGiven = true; break;
+          case NameHash("reflect"): g->spreadMethod = TGradientFillStyle::gfsMirror; g->spreadGiven = true; break;
+          case NameHash("repeat"): g->spreadMethod = TGradientFillStyle::gfsRepeat; g->spreadGiven = true; break;
           default: break;
         }
       }

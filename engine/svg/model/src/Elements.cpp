@@ -374,6 +374,10 @@ void TGradientElement::AddColorStop(TColor32 color, double offset) {
 void TGradientElement::AssignTo(TGradientElement& other) const {
   if (other.units == 0) other.units = units;
   if (other.stops.empty()) other.stops = stops;
+  if (!other.spreadGiven) {
+    other.spreadMethod = spreadMethod;
+    other.spreadGiven = spreadGiven;
+  }
   if (engine::vector::IsIdentity(other.fDrawData.matrix)) other.fDrawData.matrix = fDrawData.matrix;
 }
 

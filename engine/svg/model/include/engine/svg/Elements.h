@@ -326,6 +326,7 @@ public:
   virtual void AssignTo(TGradientElement& other) const;
   std::vector<TSvgColorStop> stops;
   TGradientFillStyle spreadMethod = TGradientFillStyle::gfsClamp;
+  bool spreadGiven = false;  // spreadMethod was written (else it comes through href)
 };
 
 class TRadGradElement : public TGradientElement {

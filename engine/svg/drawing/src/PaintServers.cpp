@@ -24,9 +24,10 @@ namespace {
 // Patterns drawn inside the tiles of patterns nest at most this deep.
 constexpr int kMaxPatternNesting = 8;
 // Largest tile side and tile area (pixels) a pattern renders; finer tiles
-// are rendered at a lower resolution and stretched.
+// are rendered at a lower resolution and stretched. Nested tiles live at
+// once: at most kMaxPatternNesting times 16 MiB.
 constexpr int kMaxPatternTileSide = 4096;
-constexpr double kMaxPatternTileArea = 4096.0 * 4096.0;
+constexpr double kMaxPatternTileArea = 2048.0 * 2048.0;
 
 constexpr std::uint32_t kUserSpaceOnUse = NameHash("userSpaceOnUse");
 constexpr std::uint32_t kObjectBoundingBox = NameHash("objectBoundingBox");

@@ -1,29 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 #include <engine/raster/ImageFormat.h>
+
+#include <PictureFixtures.h>
 
 namespace engine::raster {
 namespace {
 
 // The picture fixtures are the seeds of the picture fuzz corpus: 16 x 12,
 // quadrants red, green (top), blue, white (bottom).
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::filesystem::path(PICTURE_CORPUS_DIR) / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string Fixture(const std::string& name) { return test_support::ReadPicture(PICTURE_CORPUS_DIR, name); }
 
-bool Near(TColor32 a, TColor32 b, int tol) {
-  for (int shift = 0; shift < 32; shift += 8)
-    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tol) return false;
-  return true;
-}
+bool Near(TColor32 a, TColor32 b, int tol) { return test_support::ChannelsNear(a, b, tol); }
 
 class JpegFormatTest : public testing::Test {
 protected:

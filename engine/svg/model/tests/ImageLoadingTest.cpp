@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -12,30 +9,16 @@
 #include <engine/svg/ImageLoading.h>
 #include <engine/svg/SvgReader.h>
 
+#include <PictureFixtures.h>
+
 namespace engine::svg {
 namespace {
 
 using engine::raster::TRaster32;
 
-std::string Base64(const std::string& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t v = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) v |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size()) v |= std::uint8_t(bytes[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
-  }
-  return out;
-}
+using test_support::Base64;
 
-std::string Picture(const std::string& name) {
-  std::ifstream in(std::filesystem::path(PICTURE_CORPUS_DIR) / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string Picture(const std::string& name) { return test_support::ReadPicture(PICTURE_CORPUS_DIR, name); }
 
 std::string Bmp(int w, int h, engine::raster::TColor32 c) {
   TRaster32 img(w, h);

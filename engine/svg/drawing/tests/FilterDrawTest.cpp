@@ -1,9 +1,6 @@
 // Filters and embedded pictures in whole documents: exact pixels where the
 // drawing rules fix them.
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -12,6 +9,8 @@
 #include <engine/raster/Raster32.h>
 #include <engine/svg/EngineStartup.h>
 #include <engine/svg/SvgReader.h>
+
+#include <PictureFixtures.h>
 
 #include "SvgReaderTestSupport.h"
 
@@ -114,37 +113,17 @@ TEST(FilterDrawTest, GroupFilterWorksOnTheGroupsLayer) {
 
 // ---- Pictures ---------------------------------------------------------------------------------
 
-std::string Base64(const std::string& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t v = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) v |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size()) v |= std::uint8_t(bytes[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
-  }
-  return out;
-}
+using test_support::Base64;
 
 // Corpus pictures: 16 x 12, quadrants red, green / blue, white; png_trns has
 // its white quadrant transparent.
-std::string Picture(const std::string& name) {
-  std::ifstream in(std::filesystem::path(PICTURE_CORPUS_DIR) / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string Picture(const std::string& name) { return test_support::ReadPicture(PICTURE_CORPUS_DIR, name); }
 
 std::string ImageTag(const std::string& type, const std::string& bytes, const char* place) {
   return std::string("<image ") + place + " href='data:image/" + type + ";base64," + Base64(bytes) + "'/>";
 }
 
-bool Near(TColor32 a, TColor32 b, int tol) {
-  for (int shift = 0; shift < 32; shift += 8)
-    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tol) return false;
-  return true;
-}
+bool Near(TColor32 a, TColor32 b, int tol) { return test_support::ChannelsNear(a, b, tol); }
 
 TEST(ImageDrawTest, BmpPngAndJpegPayloadsAreDrawnAndFileLinksAreNot) {
   InitEngine();  // the BMP writer is registered by the engine's start-up

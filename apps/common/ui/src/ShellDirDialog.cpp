@@ -83,25 +83,25 @@ void TShellDirDialog::BuildControls() {
   auto* left = new QWidget(fSplitter);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  auto* roots = new QHBoxLayout;
+  auto* rootRow = new QHBoxLayout;
   fRootButtons = new QButtonGroup(this);
   const struct {
     TRoot Root;
-    const char* Text;
+    QString Text;
     const char* Name;
-  } kRoots[] = {{TRoot::rtDesktop, "Desktop", "spbDesktop"},
-                {TRoot::rtDocuments, "Documents", "spbDocuments"},
-                {TRoot::rtComputer, "Computer", "spbComputer"},
-                {TRoot::rtNetwork, "Network", "spbNetwork"}};
-  for (const auto& r : kRoots) {
+  } roots[] = {{TRoot::rtDesktop, Tr("dialogs", "Desktop"), "spbDesktop"},
+               {TRoot::rtDocuments, Tr("dialogs", "Documents"), "spbDocuments"},
+               {TRoot::rtComputer, Tr("dialogs", "Computer"), "spbComputer"},
+               {TRoot::rtNetwork, Tr("dialogs", "Network"), "spbNetwork"}};
+  for (const auto& r : roots) {
     auto* button = new QToolButton(left);
     button->setObjectName(QLatin1String(r.Name));
-    button->setText(Tr("dialogs", r.Text));
+    button->setText(r.Text);
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fRootButtons->addButton(button, static_cast<int>(r.Root));
-    roots->addWidget(button);
+    rootRow->addWidget(button);
     if (r.Root == TRoot::rtNetwork) {
       fNetwork = button;
       button->setEnabled(false);
@@ -112,7 +112,7 @@ void TShellDirDialog::BuildControls() {
     SetRoot(static_cast<TRoot>(id), false);
     UpdateFreeSpace();
   });
-  leftLayout->addLayout(roots);
+  leftLayout->addLayout(rootRow);
   fScrollTimer = new QTimer(this);
   fScrollTimer->setSingleShot(true);
   fScrollTimer->setInterval(30);
@@ -153,17 +153,17 @@ void TShellDirDialog::BuildControls() {
   cbxSelectedDir->setObjectName(QStringLiteral("cbxSelectedDir"));
   cbxSelectedDir->setToolTip(Tr("dialogs", "Directory"));
   dirLabel->setBuddy(cbxSelectedDir);
-  const auto toolButton = [this](const char* name, const char* hint, QStyle::StandardPixmap icon) {
+  const auto toolButton = [this](const char* name, const QString& hint, QStyle::StandardPixmap icon) {
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
-    button->setToolTip(Tr("dialogs", hint));
+    button->setToolTip(hint);
     button->setIcon(style()->standardIcon(icon));
     button->setAutoRaise(true);
     return button;
   };
-  spbHome = toolButton("spbHome", "Go to default folder", QStyle::SP_DirHomeIcon);
-  spbUp = toolButton("spbUp", "One folder up", QStyle::SP_FileDialogToParent);
-  spbNew = toolButton("spbNew", "Create new folder", QStyle::SP_FileDialogNewFolder);
+  spbHome = toolButton("spbHome", Tr("dialogs", "Go to default folder"), QStyle::SP_DirHomeIcon);
+  spbUp = toolButton("spbUp", Tr("dialogs", "One folder up"), QStyle::SP_FileDialogToParent);
+  spbNew = toolButton("spbNew", Tr("dialogs", "Create new folder"), QStyle::SP_FileDialogNewFolder);
   cbxFiles = new QCheckBox(Tr("dialogs", "Show files"), this);
   cbxFiles->setObjectName(QStringLiteral("cbxFiles"));
   laVolHint = new QLabel(this);

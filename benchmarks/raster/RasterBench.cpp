@@ -3,10 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <numbers>
 #include <random>
 #include <vector>
 
+#include <engine/raster/Png.h>
 #include <engine/raster/Resampler.h>
 
 namespace {
@@ -98,5 +100,58 @@ void BM_AreaDownsample(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1024 * 1024);
 }
 BENCHMARK(BM_AreaDownsample)->Arg(50)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// A drawing-like RGBA image: a gradient under soft-edged discs of random
+// colours, with a transparent margin.
+TPngImage DrawingLikeImage(int w, int h, unsigned seed) {
+  TPngImage img{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  std::mt19937 rng(seed);
+  struct TDisc {
+    double x, y, r;
+    std::uint8_t c[4];
+  };
+  std::vector<TDisc> discs(40);
+  for (auto& d : discs) {
+    d = {double(rng() % w), double(rng() % h), double(20 + rng() % (w / 6 + 1)), {}};
+    for (auto& c : d.c) c = std::uint8_t(rng());
+    d.c[3] = 255;
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &img.Rgba[(std::size_t(y) * w + x) * 4];
+      const bool margin = x < w / 20 || y < h / 20 || x >= w - w / 20 || y >= h - h / 20;
+      p[0] = std::uint8_t(x * 255 / w);
+      p[1] = std::uint8_t(y * 255 / h);
+      p[2] = 128;
+      p[3] = margin ? 0 : 255;
+      for (const auto& d : discs) {
+        const double dist = std::hypot(x - d.x, y - d.y) - d.r;
+        if (dist >= 1) continue;
+        const double cover = dist <= 0 ? 1 : 1 - dist;
+        for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(p[c] + (d.c[c] - p[c]) * cover);
+        p[3] = 255;
+      }
+    }
+  }
+  return img;
+}
+
+// PNG encoding of a width x height drawing on the given number of compression
+// threads (0: chosen by size); items are pixels.
+void BM_EncodePng(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1)), threads = int(state.range(2));
+  const TPngImage img = DrawingLikeImage(w, h, 6);
+  std::size_t size = 0;
+  for (auto _ : state) size = EncodePng(img, threads).size();
+  state.counters["bytes"] = double(size);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(w) * h);
+}
+BENCHMARK(BM_EncodePng)
+    ->ArgsProduct({{256}, {256}, {1, 8}})
+    ->ArgsProduct({{512}, {512}, {1, 2, 4, 8}})
+    ->ArgsProduct({{1024}, {1024}, {1, 2, 4, 8}})
+    ->ArgsProduct({{2560}, {1920}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "apps/FileIO.h"
@@ -112,8 +113,8 @@ TPngImage DecodeWithLibpng(const std::vector<std::uint8_t>& png) {
 
 // Checks signature, chunk order, header, IDAT sizes and the Sub filter byte of
 // every row; returns the decoded image.
-TPngImage CheckLayout(const TPngImage& source) {
-  const std::vector<std::uint8_t> png = EncodePng(source);
+TPngImage CheckLayout(const TPngImage& source, int threads = engine::raster::kPngThreadsBySize) {
+  const std::vector<std::uint8_t> png = EncodePng(source, threads);
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   EXPECT_EQ(std::memcmp(png.data(), kSignature, 8), 0);
   const std::vector<TChunk> chunks = Chunks(png);
@@ -151,6 +152,47 @@ TEST(EncodePngTest, LargeImageHasFullIdatChunksThenAShorterOne) {
   const TPngImage decoded = CheckLayout(source);
   EXPECT_EQ(decoded.Rgba, source.Rgba);
   EXPECT_GT(EncodePng(source).size(), 3 * 65535u);  // random data: several chunks
+}
+
+// Seeded random rows, each repeated three rows further down, so that matches
+// reach back across band boundaries into the data a band is primed with.
+TPngImage RepeatingRandomImage(int width, int height, unsigned seed) {
+  TPngImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+  std::mt19937 random(seed);
+  const std::size_t stride = std::size_t(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = image.Rgba.data() + y * stride;
+    if (y >= 3 && y % 4 != 0) std::memcpy(row, row - 3 * stride, stride);
+    else for (std::size_t i = 0; i < stride; ++i) row[i] = static_cast<std::uint8_t>(random());
+  }
+  return image;
+}
+
+TEST(EncodePngTest, LargeImageInBandsDecodesLikeOneStream) {
+  // Above the size where bands are used by default.
+  const TPngImage source = RepeatingRandomImage(640, 480, 11);
+  ASSERT_GE(std::int64_t{source.Width} * source.Height, engine::raster::kPngParallelMinPixels);
+  const TPngImage oneStream = CheckLayout(source, 1);
+  EXPECT_EQ(oneStream.Rgba, source.Rgba);
+  const TPngImage bySize = CheckLayout(source);
+  EXPECT_EQ(bySize.Rgba, source.Rgba);
+  const std::vector<std::uint8_t> single = EncodePng(source, 1);
+  if (std::thread::hardware_concurrency() > 1) EXPECT_NE(EncodePng(source), single);  // bands taken
+  // Matches reaching into the primed data keep the banded file close to one stream's size.
+  EXPECT_LT(double(EncodePng(source, 8).size()) / double(single.size()), 1.01);
+}
+
+TEST(EncodePngTest, RandomImagesRoundTripAcrossBandBoundaries) {
+  struct TCase {
+    int width, height, threads;
+  };
+  // Even and uneven bands, more threads than rows, single rows, one column.
+  for (const TCase c : {TCase{300, 200, 2}, TCase{300, 200, 7}, TCase{301, 97, 8}, TCase{37, 5, 8},
+                        TCase{1, 40, 3}, TCase{64, 1, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on " << c.threads);
+    const TPngImage source = RepeatingRandomImage(c.width, c.height, 5 + c.threads);
+    EXPECT_EQ(CheckLayout(source, c.threads).Rgba, source.Rgba);
+  }
 }
 
 TEST(EncodePngTest, OnePixelWideAndSinglePixelImagesUseSubToo) {

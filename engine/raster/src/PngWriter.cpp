@@ -1,5 +1,5 @@
 // The PNG writer: 8-bit RGBA, Sub filter on every row, deflate level 7, IDAT
-// chunks of 65535 bytes. Written with zlib alone: libpng picks filter type 0
+// chunks of 65535 bytes; large images compressed in row bands on several threads. Written with zlib alone: libpng picks filter type 0
 // for one-pixel-wide images whatever it is asked for.
 
 #include <engine/raster/Png.h>
@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 namespace engine::raster {
 namespace {
@@ -74,29 +77,176 @@ private:
   z_stream fStream{};
 };
 
-}  // namespace
+// Sub: each byte minus the byte of the pixel to its left (0 left of the row).
+// `filtered` gets the filter type byte, then the row.
+void FilterRow(const std::uint8_t* raw, std::size_t stride, std::uint8_t* filtered) {
+  filtered[0] = kFilterSub;
+  for (std::size_t i = 0; i < 4; ++i) filtered[1 + i] = raw[i];
+  for (std::size_t i = 4; i < stride; ++i) filtered[1 + i] = static_cast<std::uint8_t>(raw[i] - raw[i - 4]);
+}
 
-// Rows are filtered and compressed one at a time, so no second copy of the
-// image is needed.
-std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow) {
-  if (width <= 0 || height <= 0) throw EPngError("PNG error: the image has no pixels.");
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+// The largest band a zlib call takes at once (its lengths are 32-bit).
+constexpr std::size_t kDeflateStep = std::size_t{1} << 30;
+// Back references reach this far, so each band is primed with this much of what
+// precedes it.
+constexpr std::size_t kDeflateWindow = 32768;
+// Bands smaller than this are not worth a thread of their own.
+constexpr std::size_t kMinBandBytes = 64 * 1024;
+constexpr int kMaxCompressionThreads = 8;
+
+// One band of a zlib stream cut into bands: a raw deflate stream primed with
+// the data before the band, ended with a sync flush (the last band finishes
+// the stream), so that the bands' outputs concatenate into one stream.
+struct TBand {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool last = false;
+  std::vector<std::uint8_t> out;
+  uLong adler = 0;
+  std::exception_ptr error;
+};
+
+void DeflateBand(const std::uint8_t* data, TBand& band) {
+  z_stream stream{};
+  // Raw deflate (negative window bits): the one zlib header and check value are
+  // written around all the bands.
+  if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
+    throw EPngError("PNG error: the compressor cannot start.");
+  }
+  struct TEnd {
+    z_stream& s;
+    ~TEnd() { deflateEnd(&s); }
+  } end{stream};
+  const std::size_t primed = std::min(band.begin, kDeflateWindow);
+  if (primed > 0 &&
+      deflateSetDictionary(&stream, data + band.begin - primed, static_cast<uInt>(primed)) != Z_OK) {
+    throw EPngError("PNG error: compression failed.");
+  }
+  const std::size_t size = band.end - band.begin;
+  band.out.resize(size / 8 + 1024);  // grown as needed
+  std::size_t written = 0;
+  for (std::size_t at = band.begin; at < band.end;) {
+    const std::size_t step = std::min(kDeflateStep, band.end - at);
+    const bool final = at + step == band.end;
+    const int flush = !final ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
+    stream.next_in = const_cast<Bytef*>(data + at);
+    stream.avail_in = static_cast<uInt>(step);
+    int result = Z_OK;
+    do {
+      if (band.out.size() - written < 64) band.out.resize(band.out.size() * 2);
+      const std::size_t room = std::min(band.out.size() - written, kDeflateStep);
+      stream.next_out = band.out.data() + written;
+      stream.avail_out = static_cast<uInt>(room);
+      result = deflate(&stream, flush);
+      if (result == Z_STREAM_ERROR) throw EPngError("PNG error: compression failed.");
+      written += room - stream.avail_out;
+      // Done with this step once the input is taken and, when flushing, the
+      // output had room to spare (zlib's sign that the flush is complete).
+    } while (stream.avail_out == 0 || stream.avail_in > 0 || (band.last && final && result != Z_STREAM_END));
+    at += step;
+  }
+  band.out.resize(written);
+  band.adler = adler32_z(adler32_z(0L, Z_NULL, 0), data + band.begin, size);
+}
+
+// The threads large images are compressed on, chosen once.
+int CompressionThreads() {
+  static const int count =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxCompressionThreads);
+  return count;
+}
+
+// `data` (the filtered rows, `rowSize` bytes each) compressed as one zlib
+// stream, in `bands` row bands at once.
+std::vector<std::uint8_t> DeflateInBands(const std::vector<std::uint8_t>& data, std::size_t rowSize,
+                                         int bands) {
+  const std::size_t rows = data.size() / rowSize;
+  std::vector<TBand> parts(static_cast<std::size_t>(bands));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    parts[i].begin = rows * i / parts.size() * rowSize;
+    parts[i].end = rows * (i + 1) / parts.size() * rowSize;
+    parts[i].last = i + 1 == parts.size();
+  }
+  auto work = [&data](TBand& band) {
+    try {
+      DeflateBand(data.data(), band);
+    } catch (...) {
+      band.error = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(parts.size() - 1);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      try {
+        threads.emplace_back(work, std::ref(parts[i]));
+      } catch (const std::system_error&) {
+        work(parts[i]);  // no thread to be had: this one does the band
+      }
+    }
+    work(parts[0]);
+  }
+  std::size_t total = 6;
+  for (const TBand& band : parts) {
+    if (band.error) std::rethrow_exception(band.error);
+    total += band.out.size();
+  }
+  // zlib header: deflate with a 32 KiB window, the level flags of level 7.
+  std::vector<std::uint8_t> out{0x78, 0xDA};
+  out.reserve(total);
+  uLong adler = adler32_z(0L, Z_NULL, 0);
+  for (const TBand& band : parts) {
+    out.insert(out.end(), band.out.begin(), band.out.end());
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.end - band.begin));
+  }
+  PutU32(out, static_cast<std::uint32_t>(adler));
+  return out;
+}
+
+// The zlib stream of the filtered rows, compressed on one thread. Rows are
+// filtered and compressed one at a time, so no second copy of the image is needed.
+std::vector<std::uint8_t> DeflateRows(int height, std::size_t stride, const TPngRowSource& fillRow) {
   std::vector<std::uint8_t> compressed;
   compressed.reserve(stride * height / 4 + 1024);
-  {
-    TDeflater deflater((stride + 1) * static_cast<std::size_t>(height));
+  TDeflater deflater((stride + 1) * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> raw(stride);
+  std::vector<std::uint8_t> filtered(stride + 1);
+  for (int y = 0; y < height; ++y) {
+    fillRow(y, raw.data());
+    FilterRow(raw.data(), stride, filtered.data());
+    deflater.Add(filtered.data(), filtered.size(), y + 1 == height, compressed);
+  }
+  return compressed;
+}
+
+// The number of bands to compress a width x height image in.
+int BandCount(int width, int height, int threads) {
+  const std::size_t bytes = (static_cast<std::size_t>(width) * 4 + 1) * static_cast<std::size_t>(height);
+  if (threads == kPngThreadsBySize) {
+    if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels) return 1;
+    threads = CompressionThreads();
+    threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), bytes / kMinBandBytes));
+  }
+  return std::clamp(threads, 1, height);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow, int threads) {
+  if (width <= 0 || height <= 0) throw EPngError("PNG error: the image has no pixels.");
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  const int bands = BandCount(width, height, threads);
+  std::vector<std::uint8_t> compressed;
+  if (bands <= 1) {
+    compressed = DeflateRows(height, stride, fillRow);
+  } else {
+    std::vector<std::uint8_t> filtered((stride + 1) * static_cast<std::size_t>(height));
     std::vector<std::uint8_t> raw(stride);
-    std::vector<std::uint8_t> filtered(stride + 1);
-    filtered[0] = kFilterSub;
     for (int y = 0; y < height; ++y) {
       fillRow(y, raw.data());
-      // Sub: each byte minus the byte of the pixel to its left (0 left of the row).
-      for (std::size_t i = 0; i < 4; ++i) filtered[1 + i] = raw[i];
-      for (std::size_t i = 4; i < stride; ++i) {
-        filtered[1 + i] = static_cast<std::uint8_t>(raw[i] - raw[i - 4]);
-      }
-      deflater.Add(filtered.data(), filtered.size(), y + 1 == height, compressed);
+      FilterRow(raw.data(), stride, filtered.data() + (stride + 1) * static_cast<std::size_t>(y));
     }
+    compressed = DeflateInBands(filtered, stride + 1, bands);
   }
 
   std::vector<std::uint8_t> png(std::begin(kPngSignature), std::end(kPngSignature));
@@ -118,7 +268,7 @@ std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSour
 }
 
 
-std::vector<std::uint8_t> EncodePng(const TPngImage& image) {
+std::vector<std::uint8_t> EncodePng(const TPngImage& image, int threads) {
   if (image.Width <= 0 || image.Height <= 0 ||
       image.Rgba.size() != static_cast<std::size_t>(image.Width) * image.Height * 4) {
     throw EPngError("PNG error: the image has no pixels.");
@@ -126,7 +276,7 @@ std::vector<std::uint8_t> EncodePng(const TPngImage& image) {
   const std::size_t stride = static_cast<std::size_t>(image.Width) * 4;
   return EncodePngRows(image.Width, image.Height, [&](int y, std::uint8_t* out) {
     std::memcpy(out, image.Rgba.data() + y * stride, stride);
-  });
+  }, threads);
 }
 
 }  // namespace engine::raster

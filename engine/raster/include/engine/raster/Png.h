@@ -74,13 +74,25 @@ struct TPngImage {
 // Fills row `y` (0 = top) of an RGBA image: width * 4 bytes at `rgba`.
 using TPngRowSource = std::function<void(int y, std::uint8_t* rgba)>;
 
+// Images of at least this many pixels have their data compressed in row bands
+// on several threads (a 512 x 512 drawing then takes a third of the time);
+// below it the threads cost what they save.
+inline constexpr std::int64_t kPngParallelMinPixels = 512 * 512;
+// The compression thread count that picks by size: one thread below
+// kPngParallelMinPixels, otherwise min(hardware threads, 8).
+inline constexpr int kPngThreadsBySize = 0;
+
 // The PNG file of a width x height RGBA image (both above 0) whose rows
-// `fillRow` writes one at a time: IHDR (8-bit RGBA, no interlace), the deflated
-// data (level 7, every row with filter type 1, Sub) in IDAT chunks of 65535
-// bytes with a shorter last one, then IEND; no other chunk.
-std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow);
+// `fillRow` writes one at a time, from the top: IHDR (8-bit RGBA, no
+// interlace), the deflated data (level 7, every row with filter type 1, Sub) in
+// IDAT chunks of 65535 bytes with a shorter last one, then IEND; no other chunk.
+// `threads` above 1 compresses up to that many row bands at once (each primed
+// with the 32 KiB before it) into one zlib stream; the rows are then held
+// filtered in memory until the end. The decoded pixels are the same either way.
+std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow,
+                                        int threads = kPngThreadsBySize);
 // The same for an image in memory; raises EPngError when it has no pixels.
-std::vector<std::uint8_t> EncodePng(const TPngImage& image);
+std::vector<std::uint8_t> EncodePng(const TPngImage& image, int threads = kPngThreadsBySize);
 
 // The PNG entry of the image format registry: recognised by its signature,
 // loaded with DecodePng, saved as 8-bit RGBA. Data that cannot be decoded

@@ -75,8 +75,8 @@ struct TPngImage {
 using TPngRowSource = std::function<void(int y, std::uint8_t* rgba)>;
 
 // Images of at least this many pixels have their data compressed in row bands
-// on several threads (a 512 x 512 drawing then takes a third of the time);
-// below it the threads cost what they save.
+// on several threads: at 512 x 512 pixels that saves a third of the time or
+// more, at 256 x 256 the threads cost what they save.
 inline constexpr std::int64_t kPngParallelMinPixels = 512 * 512;
 // The compression thread count that picks by size: one thread below
 // kPngParallelMinPixels, otherwise min(hardware threads, 8).

@@ -19,7 +19,8 @@ function(project_add_test name)
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_DATA_DIR="${PROJECT_TEST_DATA_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  set(env "TEST_DATA_DIR=${PROJECT_TEST_DATA_DIR}")
+  # The programs choose their language from the environment: tests start in English.
+  set(env "TEST_DATA_DIR=${PROJECT_TEST_DATA_DIR}" "LANG=C.UTF-8" "LANGUAGE=" "LC_ALL=" "LC_MESSAGES=")
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

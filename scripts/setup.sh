@@ -10,6 +10,7 @@ packages=(
   fontconfig libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   icoutils imagemagick
   qt6-base-dev qt6-qpa-plugins libqt6test6 xvfb xauth
+  gettext qt6-translations-l10n
 )
 
 missing=()

@@ -8,13 +8,52 @@
 #include <cerrno>
 #include <cstring>
 
+#include "apps/Texts.h"
+#include "apps/Translate.h"
+
 namespace apps {
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+// The system's reason in the interface language: the common causes have
+// catalog entries (their English is the C library's); others stay as it words them.
+std::string Reason(int error) {
+  struct TReason {
+    int Code;
+    const char* Text;
+  };
+  static constexpr TReason kReasons[] = {
+      {ENOENT, TextKey("No such file or directory")},
+      {EACCES, TextKey("Permission denied")},
+      {EPERM, TextKey("Operation not permitted")},
+      {ENOTDIR, TextKey("Not a directory")},
+      {EISDIR, TextKey("Is a directory")},
+      {EEXIST, TextKey("File exists")},
+      {ENOSPC, TextKey("No space left on device")},
+      {EDQUOT, TextKey("Disk quota exceeded")},
+      {EROFS, TextKey("Read-only file system")},
+      {ENAMETOOLONG, TextKey("File name too long")},
+      {ELOOP, TextKey("Too many levels of symbolic links")},
+      {EMFILE, TextKey("Too many open files")},
+      {EIO, TextKey("Input/output error")},
+      {EFBIG, TextKey("File too large")},
+      {ENOMEM, TextKey("Cannot allocate memory")},
+      {ETXTBSY, TextKey("Text file busy")},
+      {EBUSY, TextKey("Device or resource busy")},
+  };
+  for (const TReason& reason : kReasons) {
+    if (reason.Code == error) return Translate("units", reason.Text);
+  }
+  return std::strerror(error);
+}
 
+// `what` is a format with the path and the reason, for example
+// "Cannot open file \"%s\": %s".
 [[noreturn]] void Fail(const char* what, const std::string& path, int error) {
-  throw EFileError(std::string(what) + " \"" + path + "\": " + Reason(error));
+  throw EFileError(SafeFormat(Translate("units", what), {path, Reason(error)}));
+}
+
+[[noreturn]] void FailTooLarge(const std::string& path) {
+  throw EFileError(SafeFormat(Translate("units", "The file \"%s\" is too large."), {path}));
 }
 
 // Closes the descriptor on every path out of a function.
@@ -52,12 +91,12 @@ std::string TemporaryNameFor(const std::string& path, unsigned attempt) {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) Fail("Cannot open file", path, errno);
+  if (file.Get() < 0) Fail(TextKey("Cannot open file \"%s\": %s"), path, errno);
   struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) Fail("Cannot read file", path, errno);
-  if (S_ISDIR(info.st_mode)) Fail("Cannot read file", path, EISDIR);
+  if (::fstat(file.Get(), &info) != 0) Fail(TextKey("Cannot read file \"%s\": %s"), path, errno);
+  if (S_ISDIR(info.st_mode)) Fail(TextKey("Cannot read file \"%s\": %s"), path, EISDIR);
   if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    throw EFileError("The file \"" + path + "\" is too large.");
+    FailTooLarge(path);
   }
   std::vector<std::uint8_t> data;
   if (S_ISREG(info.st_mode)) data.reserve(static_cast<std::size_t>(info.st_size));
@@ -66,11 +105,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
     const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      Fail("Cannot read file", path, errno);
+      Fail(TextKey("Cannot read file \"%s\": %s"), path, errno);
     }
     if (count == 0) break;
     if (data.size() + static_cast<std::size_t>(count) > maxBytes) {
-      throw EFileError("The file \"" + path + "\" is too large.");
+      FailTooLarge(path);
     }
     data.insert(data.end(), buffer, buffer + count);
   }
@@ -79,7 +118,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> data) {
   TAtomicFile file(path);
-  if (!file.Write(data)) Fail("Cannot write file", path, file.LastError());
+  if (!file.Write(data)) Fail(TextKey("Cannot write file \"%s\": %s"), path, file.LastError());
   file.Commit();
 }
 
@@ -87,9 +126,9 @@ TAtomicFile::TAtomicFile(std::string path) : fPath(std::move(path)) {
   for (unsigned attempt = 0; attempt < 100 && fFd < 0; ++attempt) {
     fTemporary = TemporaryNameFor(fPath, attempt);
     fFd = ::open(fTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fFd < 0 && errno != EEXIST) Fail("Cannot create file", fPath, errno);
+    if (fFd < 0 && errno != EEXIST) Fail(TextKey("Cannot create file \"%s\": %s"), fPath, errno);
   }
-  if (fFd < 0) Fail("Cannot create file", fPath, EEXIST);
+  if (fFd < 0) Fail(TextKey("Cannot create file \"%s\": %s"), fPath, EEXIST);
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -123,12 +162,12 @@ void TAtomicFile::Commit() {
   fFd = -1;
   if (const int error = file.Close(); error != 0) {
     ::unlink(fTemporary.c_str());
-    Fail("Cannot write file", fPath, error);
+    Fail(TextKey("Cannot write file \"%s\": %s"), fPath, error);
   }
   if (::rename(fTemporary.c_str(), fPath.c_str()) != 0) {
     const int error = errno;
     ::unlink(fTemporary.c_str());
-    Fail("Cannot create file", fPath, error);
+    Fail(TextKey("Cannot create file \"%s\": %s"), fPath, error);
   }
 }
 

@@ -169,7 +169,7 @@ std::string FormatByteSize(std::uint64_t bytes, TByteUnits units, const TNumberF
 std::string SafeFormat(std::string_view format, std::initializer_list<TFormatArg> values) {
   std::string out;
   if (FormatInto(format, values, out)) return out;
-  return Translate("Format error: ") + std::string(format);
+  return Translate("units", "Format error: ") + std::string(format);
 }
 
 }  // namespace apps

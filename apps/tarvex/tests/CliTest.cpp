@@ -59,7 +59,7 @@ TEST(CliParseTest, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(options->Convert.Size->Width, 64);
   EXPECT_EQ(options->Convert.Size->Height, 32);
   EXPECT_EQ(options->Convert.DestText, "/out");
-  EXPECT_EQ(options->Lang, "de");
+  EXPECT_EQ(options->Start.Lang, "de");
   EXPECT_EQ(options->Convert.SourceDir, "src");
   EXPECT_EQ(options->Names, (std::vector<std::string>{"b.svg", "-a.svg"}));
 

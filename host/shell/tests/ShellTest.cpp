@@ -63,7 +63,9 @@ TEST(ConfigFolderTest, XdgConfigHomeThenHome) {
 class DocumentsFolderTest : public testing::Test {
 protected:
   void SetUp() override {
-    fRoot = std::filesystem::path(TEST_BINARY_DIR) / "documents-folder-test";
+    // One folder per case: ctest runs the cases in parallel.
+    fRoot = std::filesystem::path(TEST_BINARY_DIR) /
+            ("documents-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(fRoot);
     std::filesystem::create_directories(fRoot / "home" / ".config");
   }

@@ -10,6 +10,8 @@
 
 #include "apps/FileList.h"
 #include "apps/Paths.h"
+#include "apps/Startup.h"
+#include "apps/Texts.h"
 #include "apps/Translate.h"
 
 #ifndef TARVEX_VERSION
@@ -35,14 +37,15 @@ std::optional<int> ParseCount(std::string_view text, int max) {
 }  // namespace
 
 std::string CliUsage() {
-  return "Usage: tarvex-cli [--scale P | --size WxH] [--dest TEXT] [--lang CODE] SOURCE_DIR [NAME...]\n"
+  return "Usage: tarvex-cli [--scale P | --size WxH] [--dest TEXT] [--lang CODE] [--ini PATH]\n"
+         "                  [--portable] SOURCE_DIR [NAME...]\n"
          "Converts SVG files of SOURCE_DIR into PNG files and prints the conversion log.\n"
          "\n"
          "  --scale P    scale in per cent: 50, 75, 100, 150 or 200 (default 100)\n"
          "  --size WxH   paint every document into W x H pixels, keeping its proportions\n"
          "  --dest TEXT  destination directory, relative to SOURCE_DIR unless it starts\n"
-         "               with / (default png); created when missing\n"
-         "  --lang CODE  interface language of the log (a two-letter code such as de)\n"
+         "               with / (default png); created when missing\n" +
+         StartOptionsUsage() +
          "  --help       show this text\n"
          "  --version    show the version\n"
          "\n"
@@ -56,6 +59,7 @@ std::string CliUsage() {
 std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& args,
                                              std::string& error) {
   TCliOptions options;
+  const std::string programDir = CurrentProgramPlace().Dir;
   std::vector<std::string> positional;
   bool scaleGiven = false;
   bool sizeGiven = false;
@@ -78,6 +82,10 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
       options.Version = true;
       continue;
     }
+    if (TakeStartOption(args, i, programDir, options.Start, error)) {
+      if (!error.empty()) return std::nullopt;
+      continue;
+    }
     // Options with a value: "--name value" or "--name=value".
     std::string name = arg;
     std::optional<std::string> value;
@@ -85,7 +93,7 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    if (name != "--scale" && name != "--size" && name != "--dest" && name != "--lang") {
+    if (name != "--scale" && name != "--size" && name != "--dest") {
       error = "unknown option " + arg;
       return std::nullopt;
     }
@@ -118,14 +126,8 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
       }
       options.Convert.Size = TPixelSize{*w, *h};
       sizeGiven = true;
-    } else if (name == "--dest") {
-      options.Convert.DestText = *value;
     } else {
-      if (value->empty()) {
-        error = "--lang needs a language code";
-        return std::nullopt;
-      }
-      options.Lang = *value;
+      options.Convert.DestText = *value;
     }
   }
   if (options.Help || options.Version) return options;
@@ -159,20 +161,23 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << kProgram << " " << ProgramVersion() << "\n";
     return 0;
   }
-  if (!options->Lang.empty()) SetLanguage(options->Lang);
+  StartProgram(options->Start, CurrentProgramPlace());
 
   std::vector<std::string> names = options->Names;
   // The log gives a missing file no message line; say why here, off the log.
   for (const std::string& name : names) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(JoinPath(options->Convert.SourceDir, name)), ec)) {
-      err << kProgram << ": " << JoinPath(options->Convert.SourceDir, name) << ": no such file\n";
+      err << kProgram << ": " << JoinPath(options->Convert.SourceDir, name) << ": "
+          << Translate("no such file") << "\n";
     }
   }
   if (names.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::path(options->Convert.SourceDir), ec)) {
-      err << kProgram << ": " << options->Convert.SourceDir << " is not a readable directory\n";
+      err << kProgram << ": "
+          << SafeFormat(Translate("%s is not a readable directory"), {options->Convert.SourceDir})
+          << "\n";
     }
     names = ListMatchingFiles(options->Convert.SourceDir, "*.svg");
   }

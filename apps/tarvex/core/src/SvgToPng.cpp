@@ -70,9 +70,10 @@ bool ConvertSvgFile(ISVG& svg, int scalePercent, const std::optional<TPixelSize>
     SaveSvgAsPng(width, height, svg, destination);
     return true;
   } catch (const std::bad_alloc&) {
-    errorText = Translate("Out of memory.");
+    errorText = Translate("units", "Out of memory.");
   } catch (const std::exception& error) {
-    errorText = error.what();
+    // The engine's fixed messages are English; the program's own arrive translated.
+    errorText = Translate(error.what());
   } catch (...) {
   }
   return false;

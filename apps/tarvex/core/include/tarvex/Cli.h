@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "apps/Startup.h"
 #include "tarvex/SvgToPng.h"
 
 // The headless converter's command line:
-//   tarvex-cli [--scale P | --size WxH] [--dest TEXT] [--lang CODE] SOURCE_DIR [NAME...]
+//   tarvex-cli [--scale P | --size WxH] [--dest TEXT] [--lang CODE] [--ini PATH] [--portable]
+//              SOURCE_DIR [NAME...]
 namespace tarvex {
 
 struct TCliOptions {
   TConvertOptions Convert;
   std::vector<std::string> Names;  // empty: every *.svg of the source directory
-  std::string Lang;
+  apps::TStartOptions Start;  // language and configuration file
   bool Help = false;
   bool Version = false;
 };

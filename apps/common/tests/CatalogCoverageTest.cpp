@@ -2,7 +2,7 @@
 //
 // The texts are extracted at test time with xgettext from the sources of the
 // programs, the host services and the engine: the lookups Translate(text),
-// Translate("domain", text), Tr(...) and TextKey(text), and messages that the
+// Translate("domain", text), Tr(...), TrDialogs(text) and TextKey(text), and messages that the
 // programs show on a log line or in a box: exceptions built from a literal and
 // message constants (k...Err... = "..."). A domain argument arrives as the
 // message context.
@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,13 @@ TEST(CatalogCoverageTest, EveryTextOfTheCodeHasAGermanEntry) {
       "catalog-texts");
   const std::vector<TExtracted> constants = MessageConstants(files);
   texts.insert(texts.end(), constants.begin(), constants.end());
+  // Lookups whose function names the domain.
+  for (const auto& [keyword, domain] : {std::pair{"TrDialogs:1", "dialogs"}}) {
+    for (TExtracted text : RunXgettext(files, {keyword}, std::string("catalog-") + domain)) {
+      text.Context = domain;
+      texts.push_back(text);
+    }
+  }
 
   // Known texts of several kinds, so an extraction that finds nothing fails.
   std::set<std::string> ids;

@@ -17,7 +17,8 @@ TEST_F(TranslateTest, GermanCatalogsByDomain) {
   EXPECT_EQ(Language(), "de");
   EXPECT_EQ(Translate("Done"), "Fertig");
   EXPECT_EQ(Translate("dialogs", "Cancel"), "Abbrechen");
-  EXPECT_EQ(Translate("dialogs", "Directory not found:\n%s!"), "Verzeichnis nicht gefunden:\n%s!");
+  EXPECT_EQ(Translate("dialogs", "Directory not found:\r\n%s!"),
+            "Verzeichnis nicht gefunden:\r\n%s!");
   // A named domain is searched alone.
   EXPECT_EQ(Translate("dialogs", "Done"), "Done");
   EXPECT_EQ(Translate("nodomain", "Done"), "Done");

@@ -3,10 +3,12 @@
 // The texts are extracted at test time with xgettext from the sources of the
 // programs, the host services and the engine: the lookups Translate(text),
 // Translate("domain", text), Tr(...), TrDialogs(text) and TextKey(text), and messages that the
-// programs show on a log line or in a box: exceptions built from a literal and
-// message constants (k...Err... = "..."). A domain argument arrives as the
+// programs show on a log line or in a box: exceptions of the code's own classes
+// built from a literal and message constants (k...Err... = "..."). A domain argument arrives as the
 // message context.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,15 +121,34 @@ std::vector<TExtracted> RunXgettext(const std::vector<std::string>& files,
   return fs::exists(pot) ? ReadPot(pot) : std::vector<TExtracted>{};
 }
 
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The exception classes of the code (class EName : public ...error/exception),
+// whose messages built from a literal are shown to the user.
+std::vector<std::string> ExceptionClasses(const std::vector<std::string>& files) {
+  static const std::regex kClass(
+      R"(\bclass\s+(E\w+)\s*(?:final\s*)?:\s*public\s+[\w:]*(?:error|Error|exception|Exception)\b)");
+  std::vector<std::string> names;
+  for (const std::string& file : files) {
+    const std::string content = ReadText(file);
+    for (std::sregex_iterator it(content.begin(), content.end(), kClass), end; it != end; ++it) {
+      names.push_back((*it)[1].str());
+    }
+  }
+  return names;
+}
+
 // Message constants: a name holding "Err" and a literal, possibly on the next line.
 std::vector<TExtracted> MessageConstants(const std::vector<std::string>& files) {
   static const std::regex kConstant(R"re(\bk\w*Err\w*\s*=\s*"((?:[^"\\]|\\.)*)")re");
   std::vector<TExtracted> found;
   for (const std::string& file : files) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string content = text.str();
+    const std::string content = ReadText(file);
     for (std::sregex_iterator it(content.begin(), content.end(), kConstant), end; it != end; ++it) {
       found.push_back({"", Unescape((*it)[1].str()), false, " " + file});
     }
@@ -157,11 +178,12 @@ std::optional<std::string_view> GermanEntry(const TExtracted& text) {
 TEST(CatalogCoverageTest, EveryTextOfTheCodeHasAGermanEntry) {
   const std::vector<std::string> files = SourceFiles();
   ASSERT_FALSE(files.empty());
-  std::vector<TExtracted> texts = RunXgettext(
-      files,
-      {"Translate:1,1t", "Translate:1c,2,2t", "Tr:1,1t", "Tr:1c,2,2t", "TextKey:1",
-       "EEngineError:1", "ESVGException:1", "EFileError:1", "runtime_error:1"},
-      "catalog-texts");
+  std::vector<std::string> keywords = {"Translate:1,1t", "Translate:1c,2,2t", "Tr:1,1t",
+                                       "Tr:1c,2,2t",     "TextKey:1",         "runtime_error:1"};
+  const std::vector<std::string> exceptions = ExceptionClasses(files);
+  for (const std::string& name : exceptions) keywords.push_back(name + ":1");
+  EXPECT_NE(std::find(exceptions.begin(), exceptions.end(), "EEngineError"), exceptions.end());
+  std::vector<TExtracted> texts = RunXgettext(files, keywords, "catalog-texts");
   const std::vector<TExtracted> constants = MessageConstants(files);
   texts.insert(texts.end(), constants.begin(), constants.end());
   // Lookups whose function names the domain.
@@ -180,6 +202,10 @@ TEST(CatalogCoverageTest, EveryTextOfTheCodeHasAGermanEntry) {
   EXPECT_TRUE(ids.count("|Raster32 error: the image is too large."));
 
   for (const TExtracted& text : texts) {
+    // A piece without letters (punctuation of a composed message) is not a text.
+    if (std::none_of(text.Id.begin(), text.Id.end(), [](unsigned char c) { return std::isalpha(c); })) {
+      continue;
+    }
     const std::optional<std::string_view> german = GermanEntry(text);
     EXPECT_TRUE(german) << "no German entry for \"" << text.Id << "\""
                         << (text.Context.empty() ? "" : " in domain " + text.Context) << " at"

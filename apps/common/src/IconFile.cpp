@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "apps/FileIO.h"
+#include "apps/Texts.h"
+#include "apps/Translate.h"
 
 namespace apps {
 namespace {
@@ -234,7 +236,8 @@ bool WriteIcon(const std::string& fileName, std::size_t count,
                const std::function<TDecodedPng(std::size_t)>& decode) {
   if (count == 0) return false;
   if (count > std::numeric_limits<std::uint16_t>::max()) {
-    throw EFileError("An icon file holds at most 65535 images: \"" + fileName + "\".");
+    throw EFileError(
+        SafeFormat(Translate("units", "An icon file holds at most 65535 images: \"%s\"."), {fileName}));
   }
   TAtomicFile file(fileName);
   // Header, then a placeholder directory that each entry fills in once its size is known.
@@ -249,7 +252,8 @@ bool WriteIcon(const std::string& fileName, std::size_t count,
     const TIconBitmap bitmap(png);
     const std::uint64_t size = bitmap.Size();
     if (end + size > std::numeric_limits<std::uint32_t>::max()) {
-      throw EFileError("An icon file cannot exceed 4 GB: \"" + fileName + "\".");
+      throw EFileError(
+          SafeFormat(Translate("units", "An icon file cannot exceed 4 GB: \"%s\"."), {fileName}));
     }
     std::uint8_t entry[kDirEntrySize] = {};
     entry[0] = static_cast<std::uint8_t>(png.Width % 256);
@@ -278,7 +282,7 @@ bool WriteIconFileFromFiles(const std::string& fileName, const std::vector<std::
     try {
       return engine::raster::DecodePng(data);
     } catch (const engine::EEngineError& error) {
-      throw engine::raster::EPngError("\"" + pngFiles[i] + "\": " + error.what());
+      throw engine::raster::EPngError("\"" + pngFiles[i] + "\": " + Translate(error.what()));
     }
   });
 }

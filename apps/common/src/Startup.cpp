@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "apps/FileIO.h"
 #include "apps/Paths.h"
@@ -159,13 +160,22 @@ bool TakeStartOption(const std::vector<std::string>& args, std::size_t& i,
   return true;
 }
 
-std::string StartOptionsUsage() {
-  return "  --lang CODE  interface language (a two-letter code such as de); without it\n"
-         "               LangID in section Language of the configuration file, then\n"
-         "               the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
-         "  --ini PATH   where the configuration file is (%NAME% takes the value of\n"
-         "               the environment variable NAME); it is only read\n"
-         "  --portable   read the configuration file beside the program\n";
+std::string StartOptionsUsage(std::size_t column) {
+  static constexpr std::pair<std::string_view, std::string_view> kLines[] = {
+      {"--lang CODE", "interface language (a two-letter code such as de); without it"},
+      {"", "LangID in section Language of the configuration file, then"},
+      {"", "the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)"},
+      {"--ini PATH", "where the configuration file is (%NAME% takes the value of"},
+      {"", "the environment variable NAME); it is only read"},
+      {"--portable", "read the configuration file beside the program"},
+  };
+  std::string text;
+  for (const auto& [name, description] : kLines) {
+    std::string line = name.empty() ? std::string() : "  " + std::string(name);
+    line.resize(std::max(column, line.size() + 1), ' ');
+    text.append(line).append(description).append("\n");
+  }
+  return text;
 }
 
 std::string DefaultConfigDir(const host::shell::TGetEnv& env) {

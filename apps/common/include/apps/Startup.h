@@ -59,8 +59,9 @@ bool TakeStartOption(const std::vector<std::string>& args, std::size_t& i,
                      std::string_view programDir, TStartOptions& options, std::string& error,
                      const host::shell::TGetEnv& env = host::shell::ProcessEnv);
 
-// Usage lines of those options, for the headless programs' help texts.
-std::string StartOptionsUsage();
+// Usage lines of those options, for the headless programs' help texts: the
+// descriptions start in column `column` (counted from 0) as the program's own.
+std::string StartOptionsUsage(std::size_t column = 15);
 
 // The per-user configuration folder with the subfolder; empty when the system
 // knows no configuration folder. Nothing is created.

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "apps/CliArgs.h"
+#include "apps/Startup.h"
 #include "apps/Translate.h"
 #include "fostrik/PngToIcon.h"
 
@@ -20,11 +21,11 @@ constexpr const char* kProgram = "fostrik-cli";
 }  // namespace
 
 std::string CliUsage() {
-  return "Usage: fostrik-cli [--lang CODE] OUTPUT.ico PNG...\n"
+  return "Usage: fostrik-cli [--lang CODE] [--ini PATH] [--portable] OUTPUT.ico PNG...\n"
          "Packs the PNG files, unscaled and in the given order, into the icon file\n"
          "OUTPUT.ico and prints the outcome.\n"
-         "\n"
-         "  --lang CODE  interface language of the messages (a two-letter code such as de)\n"
+         "\n" +
+         StartOptionsUsage() +
          "  --help       show this text\n"
          "  --version    show the version\n"
          "  --           end of the options: what follows are files, even with a leading -\n"
@@ -35,18 +36,15 @@ std::string CliUsage() {
 }
 
 std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& args, std::string& error) {
-  const std::optional<TCliArgs> scanned = ScanCliArguments(args, {"--lang"}, error);
-  if (!scanned) return std::nullopt;
   TCliOptions options;
+  const std::string programDir = CurrentProgramPlace().Dir;
+  const std::optional<TCliArgs> scanned = ScanCliArguments(
+      args, {}, error, [&](const std::vector<std::string>& all, std::size_t& i, std::string& message) {
+        return TakeStartOption(all, i, programDir, options.Start, message);
+      });
+  if (!scanned) return std::nullopt;
   options.Help = scanned->Help;
   options.Version = scanned->Version;
-  for (const auto& option : scanned->Options) {
-    if (option.second.empty()) {
-      error = "--lang needs a language code";
-      return std::nullopt;
-    }
-    options.Lang = option.second;
-  }
   if (options.Help || options.Version) return options;
   if (scanned->Positional.empty()) {
     error = "OUTPUT.ico is missing";
@@ -72,7 +70,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << kProgram << " " << FOSTRIK_VERSION << "\n";
     return 0;
   }
-  if (!options->Lang.empty()) SetLanguage(options->Lang);
+  StartProgram(options->Start, CurrentProgramPlace());
   if (options->PngFiles.empty()) {
     err << kProgram << ": " << Translate(kTextNoneSelected) << "\n";
     return 1;
@@ -82,9 +80,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     (result.Written ? out : err) << result.StatusText << "\n";
     return result.Written ? 0 : 1;
   } catch (const std::bad_alloc&) {
-    err << kProgram << ": " << Translate("Out of memory.") << "\n";
+    err << kProgram << ": " << Translate("units", "Out of memory.") << "\n";
   } catch (const std::exception& failure) {
-    err << kProgram << ": " << failure.what() << "\n";
+    // The engine's fixed messages are English; the program's own arrive translated.
+    err << kProgram << ": " << Translate(failure.what()) << "\n";
   }
   return 1;
 }

@@ -8,6 +8,8 @@
 #include "apps/CliArgs.h"
 #include "apps/FileList.h"
 #include "apps/Paths.h"
+#include "apps/Startup.h"
+#include "apps/Texts.h"
 #include "apps/Translate.h"
 
 #ifndef QUENDLE_VERSION
@@ -41,14 +43,15 @@ std::optional<unsigned> ParseSizes(std::string_view text) {
 }  // namespace
 
 std::string CliUsage() {
-  return "Usage: quendle-cli [--sizes LIST] [--dest TEXT] [--lang CODE] SOURCE_DIR [NAME...]\n"
+  return "Usage: quendle-cli [--sizes LIST] [--dest TEXT] [--lang CODE] [--ini PATH] [--portable]\n"
+         "                   SOURCE_DIR [NAME...]\n"
          "Converts SVG files of SOURCE_DIR into icon files and prints the conversion log.\n"
          "\n"
          "  --sizes LIST  icon sizes, comma-separated, from 32, 48, 64, 128 and 256, in any\n"
          "                order (default 32,48,64,128); the icon holds them smallest first\n"
          "  --dest TEXT   destination directory, relative to SOURCE_DIR unless it starts\n"
-         "                with / (default ico); created when missing\n"
-         "  --lang CODE   interface language of the log (a two-letter code such as de)\n"
+         "                with / (default ico); created when missing\n" +
+         StartOptionsUsage(16) +
          "  --help        show this text\n"
          "  --version     show the version\n"
          "  --            end of the options: what follows are names, even with a leading -\n"
@@ -61,9 +64,14 @@ std::string CliUsage() {
 }
 
 std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& args, std::string& error) {
-  const std::optional<TCliArgs> scanned = ScanCliArguments(args, {"--sizes", "--dest", "--lang"}, error);
-  if (!scanned) return std::nullopt;
   TCliOptions options;
+  const std::string programDir = CurrentProgramPlace().Dir;
+  const std::optional<TCliArgs> scanned = ScanCliArguments(
+      args, {"--sizes", "--dest"}, error,
+      [&](const std::vector<std::string>& all, std::size_t& i, std::string& message) {
+        return TakeStartOption(all, i, programDir, options.Start, message);
+      });
+  if (!scanned) return std::nullopt;
   options.Help = scanned->Help;
   options.Version = scanned->Version;
   for (const auto& [name, value] : scanned->Options) {
@@ -74,14 +82,8 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
         return std::nullopt;
       }
       options.Convert.SizeMask = *mask;
-    } else if (name == "--dest") {
-      options.Convert.DestText = value;
     } else {
-      if (value.empty()) {
-        error = "--lang needs a language code";
-        return std::nullopt;
-      }
-      options.Lang = value;
+      options.Convert.DestText = value;
     }
   }
   if (options.Help || options.Version) return options;
@@ -109,16 +111,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << kProgram << " " << QUENDLE_VERSION << "\n";
     return 0;
   }
-  if (!options->Lang.empty()) SetLanguage(options->Lang);
+  StartProgram(options->Start, CurrentProgramPlace());
 
   std::vector<std::string> names = options->Names;
   if (names.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::path(options->Convert.SourceDir), ec)) {
-      err << kProgram << ": " << options->Convert.SourceDir << " is not a readable directory\n";
+      err << kProgram << ": "
+          << SafeFormat(Translate("%s is not a readable directory"), {options->Convert.SourceDir})
+          << "\n";
     }
     names = ListMatchingFiles(options->Convert.SourceDir, "*.svg");
-    if (names.empty()) err << kProgram << ": no SVG file selected\n";
+    if (names.empty()) err << kProgram << ": " << Translate("no SVG file selected") << "\n";
   }
   TConvertCommand command(options->Convert);
   command.Run(names, [&out](const std::string& line) { out << line << '\n' << std::flush; });

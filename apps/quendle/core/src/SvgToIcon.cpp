@@ -86,9 +86,10 @@ bool TConvertCommand::ConvertFile(ISVG& svg, const std::string& name, const std:
     extraLines.push_back("  *** " + Translate("Error"));
     return false;
   } catch (const std::bad_alloc&) {
-    message = Translate("Out of memory.");
+    message = Translate("units", "Out of memory.");
   } catch (const std::exception& error) {
-    message = error.what();
+    // The engine's fixed messages are English; the program's own arrive translated.
+    message = Translate(error.what());
   }
   line += " *** " + Translate("Error");
   if (!message.empty()) extraLines.push_back("  *** " + message);

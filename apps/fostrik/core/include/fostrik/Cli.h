@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/Startup.h"
+
 // The headless packer's command line:
 //   fostrik-cli [--lang CODE] OUTPUT.ico PNG...
 namespace fostrik {
@@ -12,7 +14,7 @@ namespace fostrik {
 struct TCliOptions {
   std::string IconFile;
   std::vector<std::string> PngFiles;  // in the order given
-  std::string Lang;
+  apps::TStartOptions Start;  // language and configuration file
   bool Help = false;
   bool Version = false;
 };

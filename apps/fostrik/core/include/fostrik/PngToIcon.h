@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "apps/Translate.h"
+
 // The working core of the PNG-to-icon converter, shared by its window and its
 // headless twin: the chosen PNG files packed, as they are, into one icon file.
 namespace fostrik {
 
 // The untranslated status texts; "%s" is the icon file's full name.
-inline constexpr const char* kTextIconCreated = "Icon \"%s\" was created";
-inline constexpr const char* kTextErrorWriting = "Error writing to \"%s\"";
-inline constexpr const char* kTextNoneSelected = "No PNG imaged selected";
+inline constexpr const char* kTextIconCreated = apps::TextKey("Icon \"%s\" was created");
+inline constexpr const char* kTextErrorWriting = apps::TextKey("Error writing to \"%s\"");
+inline constexpr const char* kTextNoneSelected = apps::TextKey("No PNG imaged selected");
 
 // The PNG paths of the selected names: the source directory joined with each
 // name, in the order of the file list (sorted by name).

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/Startup.h"
+
 #include "quendle/SvgToIcon.h"
 
 // The headless converter's command line:
@@ -14,7 +16,7 @@ namespace quendle {
 struct TCliOptions {
   TConvertOptions Convert;
   std::vector<std::string> Names;  // empty: every *.svg of the source directory
-  std::string Lang;
+  apps::TStartOptions Start;  // language and configuration file
   bool Help = false;
   bool Version = false;
 };

@@ -14,6 +14,7 @@
 #include "TarvexWindow.h"
 #include "apps/IniFile.h"
 #include "apps/Translate.h"
+#include "apps/ui/CatalogTranslator.h"
 #include "apps/ui/QtText.h"
 #include "apps/ui/SelectDialog.h"
 #include "apps/ui/ShellDirDialog.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   const std::string pngDir = argv[4];
   apps::SetLanguage(lang.toStdString());
   apps::ui::UseSystemNumberFormat();
+  const apps::ui::TToolkitTranslators translators = apps::ui::InstallToolkitTranslators(app);
   engine::svg::InitEngine();
   const QString config = out + QStringLiteral("/config-") + lang;
   QDir().mkpath(config);

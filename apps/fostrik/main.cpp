@@ -3,11 +3,17 @@
 
 #include <engine/raster/Raster32.h>
 
+#include "apps/Startup.h"
+#include "apps/ui/CatalogTranslator.h"
 #include "apps/ui/ShellDirDialog.h"
 #include "ui/FostrikWindow.h"
 
 int main(int argc, char** argv) {
+  // Language and configuration file from /lang:, /ini: and /portable, before Qt
+  // takes its own arguments.
+  apps::StartFromCommandLine(argc, argv);
   QApplication app(argc, argv);
+  const apps::ui::TToolkitTranslators translators = apps::ui::InstallToolkitTranslators(app);
   engine::raster::InitRasterCore();
   const QString baseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
   fostrik::TFostrikWindow window(apps::ui::DefaultWindowContext(baseName));

@@ -1,23 +1,17 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include <string>
-#include <vector>
-
 #include <engine/svg/EngineStartup.h>
 
 #include "apps/Startup.h"
 #include "apps/ui/CatalogTranslator.h"
-
 #include "apps/ui/ShellDirDialog.h"
 #include "ui/TarvexWindow.h"
 
 int main(int argc, char** argv) {
   // Language and configuration file from /lang:, /ini: and /portable, before Qt
-  // sees the arguments.
-  const apps::TProgramPlace place = apps::CurrentProgramPlace();
-  apps::StartProgram(apps::ParseStartOptions(std::vector<std::string>(argv + 1, argv + argc), place.Dir),
-                     place);
+  // takes its own arguments.
+  apps::StartFromCommandLine(argc, argv);
   QApplication app(argc, argv);
   const apps::ui::TToolkitTranslators translators = apps::ui::InstallToolkitTranslators(app);
   engine::svg::InitEngine();

@@ -249,6 +249,12 @@ TStartup StartProgram(const TStartOptions& options, const TProgramPlace& program
   return startup;
 }
 
+TStartup StartFromCommandLine(int argc, const char* const* argv) {
+  const TProgramPlace program = CurrentProgramPlace();
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
+  return StartProgram(ParseStartOptions(args, program.Dir), program);
+}
+
 std::string MakeAppPath(const TProgramPlace& program, const host::shell::TGetEnv& env) {
   const std::string dir = DefaultConfigDir(env);
   if (!dir.empty()) {

@@ -285,6 +285,16 @@ TEST_F(StartupFilesTest, AppPathDefPathAndIniName) {
   EXPECT_EQ(MakeAppPath(Program(), blocked), Program().Dir);
 }
 
+TEST_F(StartupFilesTest, WindowCommandLine) {
+  const char* const argv[] = {"prog", "file.svg", "-L:DE", nullptr};
+  const TStartup startup = StartFromCommandLine(3, argv);
+  EXPECT_EQ(startup.Language, "de");
+  EXPECT_EQ(Language(), "de");
+  EXPECT_EQ(startup.Program.BaseName, "apps_tests");
+  const char* const none[] = {nullptr};
+  EXPECT_FALSE(StartFromCommandLine(0, none).Portable);
+}
+
 TEST(CurrentProgramPlaceTest, IsThisTestProgram) {
   const TProgramPlace place = CurrentProgramPlace();
   EXPECT_EQ(place.BaseName, "apps_tests");

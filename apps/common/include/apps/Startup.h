@@ -103,6 +103,10 @@ struct TStartup {
 TStartup StartProgram(const TStartOptions& options, const TProgramPlace& program,
                       const host::shell::TGetEnv& env = host::shell::ProcessEnv);
 
+// The windows' start: ParseStartOptions of argv[1..] and StartProgram for the
+// running program. Call before the window toolkit takes its own arguments.
+TStartup StartFromCommandLine(int argc, const char* const* argv);
+
 // The windows' folders. `AppPath`: the configuration folder with the subfolder,
 // created with its parents; the program directory when there is no configuration
 // folder or it cannot be created. Both end in a delimiter.

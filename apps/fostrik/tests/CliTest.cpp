@@ -39,16 +39,23 @@ TEST(FostrikCliTest, ParsesTheIconAndThePngsInOrder) {
   }
 }
 
-TEST(FostrikCliTest, WholeProgram) {
-  const fs::path dir = fs::path(TEST_BINARY_DIR) / "fostrik-cli";
+// A fresh folder `name` holding an opaque 20 x 10 PNG `pngName` and a file
+// bad.png that is no PNG.
+fs::path MakeFixture(const std::string& name, const std::string& pngName) {
+  const fs::path dir = fs::path(TEST_BINARY_DIR) / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   test_support::TPngSample s;
   s.Width = 20;
   s.Height = 10;
   s.Samples.assign(20 * 10 * 4, 200);
-  apps::WriteFileAtomically((dir / "-wide.png").string(), test_support::MakePng(s));
+  apps::WriteFileAtomically((dir / pngName).string(), test_support::MakePng(s));
   std::ofstream(dir / "bad.png") << "not a png";
+  return dir;
+}
+
+TEST(FostrikCliTest, WholeProgram) {
+  const fs::path dir = MakeFixture("fostrik-cli", "-wide.png");
   const std::string icon = (dir / "out.ico").string();
 
   auto [status, out] = RunFostrik(ShellQuoted(icon) + " -- " + ShellQuoted((dir / "-wide.png").string()));
@@ -67,6 +74,26 @@ TEST(FostrikCliTest, WholeProgram) {
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("No PNG imaged selected"), std::string::npos) << out;
   EXPECT_EQ(RunFostrik("--version").second.rfind("fostrik-cli ", 0), 0u);
+}
+
+// The outcome and the messages in German.
+TEST(FostrikCliTest, GermanOutcomeAndMessages) {
+  const fs::path dir = MakeFixture("fostrik-language", "a.png");
+  const std::string icon = (dir / "out.ico").string();
+
+  EXPECT_EQ(RunFostrik("--lang de " + ShellQuoted(icon) + " " + ShellQuoted((dir / "a.png").string())),
+            (std::pair<int, std::string>{0, "Icon „" + icon + "“ wurde erstellt\n"}));
+  EXPECT_EQ(RunCommand("LANGUAGE=de " + ShellQuoted(FOSTRIK_CLI_PATH) + " " + ShellQuoted(icon), true),
+            (std::pair<int, std::string>{1, "fostrik-cli: Keine PNG-Bilder ausgewählt\n"}));
+  const std::string bad = (dir / "bad.png").string();
+  EXPECT_EQ(RunFostrik("--lang=de " + ShellQuoted(icon) + " " + ShellQuoted(bad), true),
+            (std::pair<int, std::string>{
+                1, "fostrik-cli: \"" + bad + "\": PNG-Fehler: Die Daten sind kein PNG-Bild.\n"}));
+  const std::string gone = (dir / "gone.png").string();
+  EXPECT_EQ(RunFostrik("--lang de " + ShellQuoted(icon) + " " + ShellQuoted(gone), true).second,
+            "fostrik-cli: Die Datei „" + gone +
+                "“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden\n");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "GenerateDocument.h"
 
+#include <engine/svg/ElementNames.h>
 #include <engine/svg/XmlParser.h>
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@ const TGeneratedDocument& Document() {
 void BM_LoadDocument(benchmark::State& state) {
   const std::string& text = Document().text;
   TSvgParser parser;
+  parser.contentKind = [](std::uint32_t hash) noexcept { return engine::svg::names::ContentKindOf(hash); };
   for (auto _ : state) {
     parser.LoadFromBuffer(text);
     benchmark::DoNotOptimize(parser.svgTree.get());
@@ -33,6 +35,7 @@ BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_ParseDocument(benchmark::State& state) {
   const std::string& text = Document().text;
   TSvgParser parser;
+  parser.contentKind = [](std::uint32_t hash) noexcept { return engine::svg::names::ContentKindOf(hash); };
   parser.LoadFromBuffer(text);
   for (auto _ : state) {
     state.PauseTiming();

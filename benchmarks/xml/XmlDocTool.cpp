@@ -2,6 +2,7 @@
 // xml-doc-tool parse <file>              loads a file with the tokenizer, prints the time
 #include "GenerateDocument.h"
 
+#include <engine/svg/ElementNames.h>
 #include <engine/svg/XmlParser.h>
 
 #include <chrono>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   if (command == "parse") {
     const auto start = std::chrono::steady_clock::now();
     engine::svg::TSvgParser parser;
+    parser.contentKind = [](std::uint32_t hash) noexcept { return engine::svg::names::ContentKindOf(hash); };
     const bool ok = parser.LoadFromFile(argv[2]);
     const auto loaded = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(loaded - start).count();

@@ -93,14 +93,11 @@ void TRaster32SVG::LoadDocument(std::string_view bytes) {
 }
 
 void TRaster32SVG::UpdateSize() {
-  engine::svg::TSvgElement* root = fSvgReader->RootElement();
+  const engine::svg::TSvgElement* root = fSvgReader->RootElement();
   if (!root) return;
   // A root without viewBox and without width or height is 300 x 150: the missing
   // side counts as 100 % of the default size, so the reader draws it too.
-  if (root->viewboxWH.IsEmpty()) {
-    if (!root->elRectWH.width.IsValid()) root->elRectWH.width.SetValue(100, engine::svg::TUnitType::utPercent);
-    if (!root->elRectWH.height.IsValid()) root->elRectWH.height.SetValue(100, engine::svg::TUnitType::utPercent);
-  }
+  fSvgReader->SizeMissingSidesByDefault();
   const engine::vector::TRectWH size = root->DocumentSize();
   FWidth = static_cast<float>(size.Width);
   FHeight = static_cast<float>(size.Height);

@@ -302,10 +302,13 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
         static_cast<TImageElement&>(el).fRefEl = ReadUrlRef(value);
       } else if (name == kTextPath) {
         static_cast<TTextPathElement&>(el).pathEl = ReadUrlRef(value);
+        el.NoteReference();
       } else if (name == kUse) {
         static_cast<TUseElement&>(el).fRefEl = ReadUrlRef(value);
+        el.NoteReference();
       } else if (auto* f = As<TFillElement>(el)) {
         f->refEl = ReadUrlRef(value);
+        el.NoteReference();
       }
       break;
     case NameHash("preserveAspectRatio"):
@@ -457,6 +460,7 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
         ColorInto(value, static_cast<TFeDropShadowElement&>(el).floodColor);
       } else if (StartsWithNoCase(value, "url(")) {
         dd.fillEl = ReadUrlRef(value);
+        el.NoteReference();
       } else {
         ColorInto(value, dd.fillColor);
       }
@@ -482,6 +486,7 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
     case NameHash("stroke"):
       if (StartsWithNoCase(value, "url(")) {
         dd.strokeEl = ReadUrlRef(value);
+        el.NoteReference();
       } else if (StartsWithNoCase(value, "currentcolor")) {
         dd.strokeColor = ColorCurrent;
       } else {
@@ -549,21 +554,37 @@ void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
       break;
     case NameHash("clip-path"):
       dd.clipElRef = ReadUrlRef(value);
+      el.NoteReference();
       break;
     case NameHash("mask"):
-      if (As<TShapeElement>(el)) dd.maskElRef = ReadUrlRef(value);
+      if (As<TShapeElement>(el)) {
+        dd.maskElRef = ReadUrlRef(value);
+        el.NoteReference();
+      }
       break;
     case NameHash("filter"):
-      if (As<TShapeElement>(el)) dd.filterElRef = ReadUrlRef(value);
+      if (As<TShapeElement>(el)) {
+        dd.filterElRef = ReadUrlRef(value);
+        el.NoteReference();
+      }
       break;
     case NameHash("marker-start"):
-      if (As<TShapeElement>(el)) dd.markerStart = ReadUrlRef(value);
+      if (As<TShapeElement>(el)) {
+        dd.markerStart = ReadUrlRef(value);
+        el.NoteReference();
+      }
       break;
     case NameHash("marker-mid"):
-      if (As<TShapeElement>(el)) dd.markerMiddle = ReadUrlRef(value);
+      if (As<TShapeElement>(el)) {
+        dd.markerMiddle = ReadUrlRef(value);
+        el.NoteReference();
+      }
       break;
     case NameHash("marker-end"):
-      if (As<TShapeElement>(el)) dd.markerEnd = ReadUrlRef(value);
+      if (As<TShapeElement>(el)) {
+        dd.markerEnd = ReadUrlRef(value);
+        el.NoteReference();
+      }
       break;
 
     // ---- Text ----

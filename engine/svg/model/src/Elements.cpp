@@ -39,7 +39,7 @@ bool IsFractionLength(const TValue& v) noexcept {
 // ---- TBaseElement -------------------------------------------------------------
 
 TBaseElement::TBaseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
-    : fParent(parent), fXmlEl(xmlEl) {
+    : fParent(parent), fXmlEl(xmlEl), fNameHash(xmlEl ? xmlEl->hash : 0) {
   elRectWH.Init();
   if (parent) {
     fDrawData.strokeCap = parent->fDrawData.strokeCap;
@@ -51,7 +51,11 @@ TBaseElement::TBaseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
 
 TBaseElement::~TBaseElement() = default;
 
-std::uint32_t TBaseElement::NameHashOf() const noexcept { return fXmlEl ? fXmlEl->hash : 0; }
+void TBaseElement::NoteReference() {
+  if (fNotedReference || !fReader) return;
+  fNotedReference = true;
+  fReader->NoteReferrer(this);
+}
 
 void TBaseElement::ApplyAttributes() {
   if (!fXmlEl) return;
@@ -276,6 +280,8 @@ TSubtextElement::TSubtextElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
   if (parent) {
     fDrawData = parent->fDrawData;
     fDrawData.matrix = engine::vector::IdentityMatrix;
+    // The copied references are resolved for the run too.
+    if (parent->NotedReference()) NoteReference();
   }
   if (xmlEl) text = xmlEl->text;
 }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <engine/svg/ElementNames.h>
 #include <engine/svg/Elements.h>
 #include <engine/svg/Warnings.h>
 
@@ -26,26 +27,41 @@ const T* Linked(const TBaseElement& el, const std::string& ref) {
 // Links the element's own references; returns whether it has any.
 bool LinkElement(TBaseElement& el) {
   TDrawData& d = el.fDrawData;
-  d.fillServer = Linked<TFillElement>(el, d.fillEl);
-  d.strokeServer = Linked<TFillElement>(el, d.strokeEl);
-  d.clipEl = Linked<TClipPathElement>(el, d.clipElRef);
-  d.maskEl = Linked<TMaskElement>(el, d.maskElRef);
-  d.filterEl = Linked<TFilterElement>(el, d.filterElRef);
-  d.markerStartEl = Linked<TMarkerElement>(el, d.markerStart);
-  d.markerMiddleEl = Linked<TMarkerElement>(el, d.markerMiddle);
-  d.markerEndEl = Linked<TMarkerElement>(el, d.markerEnd);
-  bool any = d.fillServer || d.strokeServer || d.clipEl || d.maskEl || d.filterEl ||
-             d.markerStartEl || d.markerMiddleEl || d.markerEndEl;
-  if (auto* use = dynamic_cast<TUseElement*>(&el)) {
-    use->refElement = Linked<TBaseElement>(el, use->fRefEl);
-    any = any || use->refElement;
-  } else if (auto* server = dynamic_cast<TFillElement*>(&el)) {
-    server->refElement = Linked<TBaseElement>(el, server->refEl);
-    any = any || server->refElement;
-  } else if (auto* textPath = dynamic_cast<TTextPathElement*>(&el)) {
-    textPath->pathElement = Linked<TBaseElement>(el, textPath->pathEl);
+  bool any = false;
+  if (!d.fillEl.empty() || !d.strokeEl.empty() || !d.clipElRef.empty() || !d.maskElRef.empty() ||
+      !d.filterElRef.empty() || !d.markerStart.empty() || !d.markerMiddle.empty() || !d.markerEnd.empty()) {
+    d.fillServer = Linked<TFillElement>(el, d.fillEl);
+    d.strokeServer = Linked<TFillElement>(el, d.strokeEl);
+    d.clipEl = Linked<TClipPathElement>(el, d.clipElRef);
+    d.maskEl = Linked<TMaskElement>(el, d.maskElRef);
+    d.filterEl = Linked<TFilterElement>(el, d.filterElRef);
+    d.markerStartEl = Linked<TMarkerElement>(el, d.markerStart);
+    d.markerMiddleEl = Linked<TMarkerElement>(el, d.markerMiddle);
+    d.markerEndEl = Linked<TMarkerElement>(el, d.markerEnd);
+    any = d.fillServer || d.strokeServer || d.clipEl || d.maskEl || d.filterEl || d.markerStartEl ||
+          d.markerMiddleEl || d.markerEndEl;
   }
-  return any;
+  // The element kinds with an href of their own, by the name that chose their class.
+  switch (el.NameHashOf()) {
+    case names::kUse: {
+      auto& use = static_cast<TUseElement&>(el);
+      use.refElement = Linked<TBaseElement>(el, use.fRefEl);
+      return any || use.refElement;
+    }
+    case names::kLinearGradient:
+    case names::kRadialGradient:
+    case names::kPattern: {
+      auto& server = static_cast<TFillElement&>(el);
+      server.refElement = Linked<TBaseElement>(el, server.refEl);
+      return any || server.refElement;
+    }
+    case names::kTextPath: {
+      auto& textPath = static_cast<TTextPathElement&>(el);
+      textPath.pathElement = Linked<TBaseElement>(el, textPath.pathEl);
+      return any;
+    }
+    default: return any;
+  }
 }
 
 // The references that drawing an element may follow, one slot each. The
@@ -205,14 +221,10 @@ void CutCycles(TSvgElement& root, TSvgWarnings& warnings) {
 
 }  // namespace
 
-void ResolveReferences(TSvgElement& root, TSvgWarnings& warnings) {
+void ResolveReferences(TSvgElement& root, std::span<TBaseElement* const> referrers, TSvgWarnings& warnings) {
   bool anyLink = false;
-  std::vector<TBaseElement*> stack{&root};
-  while (!stack.empty()) {
-    TBaseElement* el = stack.back();
-    stack.pop_back();
+  for (TBaseElement* el : referrers) {
     if (LinkElement(*el)) anyLink = true;
-    for (const auto& child : el->fChilds) stack.push_back(child.get());
   }
   // Without a single link nothing can recurse.
   if (anyLink) CutCycles(root, warnings);

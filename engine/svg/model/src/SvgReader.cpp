@@ -4,6 +4,7 @@
 #include <cmath>
 #include <istream>
 
+#include <engine/svg/ElementNames.h>
 #include <engine/svg/Elements.h>
 #include <engine/svg/ImageLoading.h>
 #include <engine/svg/NameHash.h>
@@ -79,7 +80,9 @@ void TSvgIdNameHashMap::Clear() noexcept {
 // ---- TSvgReader -------------------------------------------------------------------
 
 TSvgReader::TSvgReader()
-    : fSvgParser(std::make_unique<TSvgParser>()), fIdList(std::make_unique<TSvgIdNameHashMap>()) {}
+    : fSvgParser(std::make_unique<TSvgParser>()), fIdList(std::make_unique<TSvgIdNameHashMap>()) {
+  fSvgParser->contentKind = [](std::uint32_t hash) noexcept { return names::ContentKindOf(hash); };
+}
 
 TSvgReader::~TSvgReader() { Clear(); }
 
@@ -92,6 +95,7 @@ void TSvgReader::Clear() {
   currentColor = 0xFF000000;
   fSimpleDrawList.clear();
   fLoadWarnings.Clear();
+  fReferrers.clear();
 }
 
 bool TSvgReader::LoadTree() {
@@ -107,7 +111,8 @@ bool TSvgReader::LoadTree() {
   // it); drawing starts again from the root's colour or the default.
   const TColor32 rootColor = fRootElement->fDrawData.currentColor;
   currentColor = rootColor != ColorUnset ? rootColor : 0xFF000000;
-  if (ok) ResolveReferences(*fRootElement, fLoadWarnings);
+  if (ok) ResolveReferences(*fRootElement, fReferrers, fLoadWarnings);
+  fReferrers.clear();
   return ok;
 }
 
@@ -151,6 +156,13 @@ TBaseElement* TSvgReader::FindElement(std::string_view idName) const {
 void TSvgReader::SetOverrideFillColor(TColor32 color) {
   if (!fRootElement || color == 0) return;
   fRootElement->fDrawData.fillColor = color;
+}
+
+void TSvgReader::SizeMissingSidesByDefault() {
+  if (!fRootElement || !fRootElement->viewboxWH.IsEmpty()) return;
+  TValueRecWH& r = fRootElement->elRectWH;
+  if (!r.width.IsValid()) r.width.SetValue(100, TUnitType::utPercent);
+  if (!r.height.IsValid()) r.height.SetValue(100, TUnitType::utPercent);
 }
 
 void TSvgReader::SetOverrideStrokeColor(TColor32 color) {

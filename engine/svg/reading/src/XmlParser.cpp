@@ -18,9 +18,6 @@ using namespace xmltext;
 constexpr std::uint32_t kHashStyle = NameHash("style");
 constexpr std::uint32_t kHashClass = NameHash("class");
 constexpr std::uint32_t kHashId = NameHash("id");
-constexpr std::uint32_t kHashText = NameHash("text");
-constexpr std::uint32_t kHashTspan = NameHash("tspan");
-constexpr std::uint32_t kHashTextPath = NameHash("textpath");
 
 // Name bytes after the first: letters, digits, ':', '-' and '_'.
 constexpr std::array<bool, 256> kNameByte = [] {
@@ -462,7 +459,9 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
         const char* textEnd = close != nullptr ? close : e;
         el.text = std::string_view(p, static_cast<std::size_t>(textEnd - p));
         p = close != nullptr ? close + 3 : e;
-        if (el.hash == kHashStyle && el.owner != nullptr) AddStyleSheet(el.text, el.owner->classStyles);
+        if (el.owner != nullptr && el.owner->ContentKindOf(el.hash) == TContentKind::ckStyleSheet) {
+          AddStyleSheet(el.text, el.owner->classStyles);
+        }
         continue;
       }
       if (p + 1 < e && p[1] == '!') {
@@ -531,16 +530,17 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
 
     const char* next = FindByte(p, e, '<');
     const char* runEnd = next != nullptr ? next : e;
-    if (el.hash == kHashText || el.hash == kHashTspan || el.hash == kHashTextPath) {
+    const TContentKind kind = el.owner != nullptr ? el.owner->ContentKindOf(el.hash) : TContentKind::ckPlain;
+    if (kind == TContentKind::ckTextRuns || kind == TContentKind::ckOwnText) {
       const char* start = p > region.begin && p[-1] == ' ' ? p - 1 : p;
-      if (el.hash == kHashTextPath) {
+      if (kind == TContentKind::ckOwnText) {
         el.text = std::string_view(start, static_cast<std::size_t>(runEnd - start));
       } else {
         el.NewChild()->text = std::string_view(start, static_cast<std::size_t>(runEnd - start));
       }
     } else {
       el.text = std::string_view(p, static_cast<std::size_t>(runEnd - p));
-      if (el.hash == kHashStyle && el.owner != nullptr) AddStyleSheet(el.text, el.owner->classStyles);
+      if (kind == TContentKind::ckStyleSheet) AddStyleSheet(el.text, el.owner->classStyles);
     }
     p = runEnd;
   }

@@ -67,8 +67,17 @@ std::size_t CountElements(const TXmlEl& root) {
   return count;
 }
 
+// The content kinds the document model gives the parser.
+TContentKind SvgContent(std::uint32_t hash) noexcept {
+  if (hash == NameHash("text") || hash == NameHash("tspan")) return TContentKind::ckTextRuns;
+  if (hash == NameHash("textPath")) return TContentKind::ckOwnText;
+  if (hash == NameHash("style")) return TContentKind::ckStyleSheet;
+  return TContentKind::ckPlain;
+}
+
 class XmlParserTest : public testing::Test {
 protected:
+  XmlParserTest() { parser.contentKind = &SvgContent; }
   const TSvgXmlEl& Parse(std::string_view text) {
     EXPECT_TRUE(parser.LoadFromBuffer(text));
     static const TSvgXmlEl kEmpty(nullptr);
@@ -232,6 +241,25 @@ TEST_F(XmlParserTest, StylePrecedence) {
                         {"fill", "#030303"}, {"fill", "#040404"},    {"fill", "#050505"}};
   EXPECT_EQ(Attribs(*root.childs[1]), expected);
   EXPECT_EQ(root.childs[1]->attribs.back().hash, NameHash("fill"));
+}
+
+TEST(XmlParserContentTest, ElementsAreSpecialOnlyAsTheModelSays) {
+  // Without the model's content kinds no element name means anything to the
+  // parser: a style element holds plain text and text keeps its last run.
+  TSvgParser parser;
+  ASSERT_TRUE(parser.LoadFromBuffer("<svg><style>.a{fill:red}</style><rect class='a'/>"
+                                    "<text>one<tspan/>two</text></svg>"));
+  const TSvgXmlEl& root = *parser.svgTree;
+  EXPECT_EQ(root.childs[0]->text, ".a{fill:red}");
+  EXPECT_EQ(Attribs(*root.childs[1]), (TPairs{{"class", "a"}}));
+  ASSERT_EQ(root.childs[2]->childs.size(), 1u);
+  EXPECT_EQ(root.childs[2]->text, "two");
+  // Told which elements hold a style sheet, the same document applies it.
+  parser.contentKind = [](std::uint32_t hash) noexcept {
+    return hash == NameHash("style") ? TContentKind::ckStyleSheet : TContentKind::ckPlain;
+  };
+  ASSERT_TRUE(parser.LoadFromBuffer("<svg><style>.a{fill:red}</style><rect class='a'/></svg>"));
+  EXPECT_EQ(Attribs(*parser.svgTree->childs[1]), (TPairs{{"class", "a"}, {"fill", "red"}}));
 }
 
 TEST_F(XmlParserTest, StyleElementsApplyOnlyForward) {

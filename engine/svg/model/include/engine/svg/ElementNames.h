@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <engine/svg/NameHash.h>
+#include <engine/svg/XmlParser.h>
 
 namespace engine::svg::names {
 
@@ -52,5 +53,17 @@ inline constexpr std::uint32_t kFeOffset = NameHash("feOffset");
 inline constexpr std::uint32_t kFePointLight = NameHash("fePointLight");
 inline constexpr std::uint32_t kFeSpecularLighting = NameHash("feSpecularLighting");
 inline constexpr std::uint32_t kClipPath = NameHash("clipPath");
+
+// The content kinds of SVG elements for the XML parser: text and tspan hold
+// runs of text, textPath its own text, style a style sheet.
+constexpr TContentKind ContentKindOf(std::uint32_t elementHash) noexcept {
+  switch (elementHash) {
+    case kText:
+    case kTSpan: return TContentKind::ckTextRuns;
+    case kTextPath: return TContentKind::ckOwnText;
+    case kStyle: return TContentKind::ckStyleSheet;
+    default: return TContentKind::ckPlain;
+  }
+}
 
 }  // namespace engine::svg::names

@@ -58,7 +58,7 @@ public:
   const TSvgXmlEl* XmlEl() const noexcept { return fXmlEl; }
   TSvgReader* Reader() const noexcept { return fReader; }
   // NameHash of the element name (0 for text chunks).
-  std::uint32_t NameHashOf() const noexcept;
+  std::uint32_t NameHashOf() const noexcept { return fNameHash; }
   // Nesting level: 0 for the root.
   int Depth() const noexcept { return fDepth; }
 
@@ -68,6 +68,10 @@ public:
 
   // Applies every attribute record of the XML element, in list order.
   void ApplyAttributes();
+  // Tells the reader that the element holds a reference (url or href), which
+  // is resolved after loading.
+  void NoteReference();
+  bool NotedReference() const noexcept { return fNotedReference; }
 
   TBaseElement* fParent = nullptr;
   const TSvgXmlEl* fXmlEl = nullptr;
@@ -84,6 +88,10 @@ protected:
 
 private:
   int fDepth = 0;
+  bool fNotedReference = false;
+  // Kept here (the XML element is far away in memory): the walks over the
+  // tree dispatch on it.
+  std::uint32_t fNameHash = 0;
 };
 
 // Merges the element's own presentation values into `drawData` (the inherited

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,9 @@ public:
   // Depth first, an element before its children; ids compared ignoring ASCII case.
   TBaseElement* FindElement(std::string_view idName) const;
   void SetOverrideFillColor(TColor32 color);
+  // A root without viewBox takes 100 % (of the default document size 300 x
+  // 150) for a width or height it leaves out, so that it has a size and draws.
+  void SizeMissingSidesByDefault();
   void SetOverrideStrokeColor(TColor32 color);
 
   TSvgElement* RootElement() const noexcept { return fRootElement.get(); }
@@ -141,6 +145,8 @@ public:
   TSvgIdNameHashMap& IdList() noexcept { return *fIdList; }
   const TSvgIdNameHashMap& IdList() const noexcept { return *fIdList; }
   TSvgParser& SvgParser() noexcept { return *fSvgParser; }
+  // Elements that hold references, noted while loading (each once).
+  void NoteReferrer(TBaseElement* element) { fReferrers.push_back(element); }
 
   // The value of the keyword currentColor where no element sets one: moved
   // along the document while it loads (stop colours read it), then the root's
@@ -160,13 +166,15 @@ private:
   bool fSimpleDraw = false;
   std::vector<std::unique_ptr<TSimpleDrawData>> fSimpleDrawList;
   TSvgWarnings fLoadWarnings;
+  std::vector<TBaseElement*> fReferrers;
 };
 
-// Resolves every reference of the loaded tree below `root` (paint servers,
-// clip paths, masks, filters, markers, use and href targets) into the links of
-// the elements and their draw data, and cuts the references that would make
-// drawing recurse forever (an element drawn again inside itself), with a
-// warning each. Runs once after loading.
-void ResolveReferences(TSvgElement& root, TSvgWarnings& warnings);
+// Resolves the references of `referrers`, the elements of the loaded tree
+// below `root` that hold one (paint servers, clip paths, masks, filters,
+// markers, use and href targets), into the links of the elements and their
+// draw data, and cuts the references that would make drawing recurse forever
+// (an element drawn again inside itself), with a warning each. Runs once
+// after loading.
+void ResolveReferences(TSvgElement& root, std::span<TBaseElement* const> referrers, TSvgWarnings& warnings);
 
 }  // namespace engine::svg

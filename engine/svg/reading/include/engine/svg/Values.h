@@ -14,13 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include <engine/raster/Raster32.h>
+#include <engine/svg/Color.h>
 #include <engine/vector/Geometry.h>
 #include <engine/vector/Matrix.h>
 
 namespace engine::svg {
 
-using engine::raster::TColor32;
 using engine::vector::TMatrixD;
 using engine::vector::TPointD;
 using engine::vector::TRectD;
@@ -28,10 +27,6 @@ using engine::vector::TRectWH;
 
 // ---- Markers ------------------------------------------------------------------
 
-// A colour that was not given. Never a real colour (alpha 0, not black).
-inline constexpr TColor32 ColorUnset = 0x00010001;
-// The keyword currentColor, resolved against the current colour when drawing.
-inline constexpr TColor32 ColorCurrent = 0x00010002;
 // A number that was not given.
 inline constexpr double ValueUnset = -std::numeric_limits<double>::infinity();
 

@@ -160,6 +160,16 @@ public:
   bool ParseAttributes(const char*& c, const char* endC) override;
 };
 
+// What an element's character data is, as the document model knows it by the
+// element's name hash; the parser itself knows no element names.
+enum class TContentKind : std::uint8_t {
+  ckPlain,       // the element keeps its last run of character data in `text`
+  ckTextRuns,    // every run becomes an anonymous child (hash 0) holding it
+  ckOwnText,     // the element keeps its runs in `text`, a space before them kept
+  ckStyleSheet,  // `text` is a style sheet: its rules apply to the elements after it
+};
+using TContentKindFn = TContentKind (*)(std::uint32_t elementHash) noexcept;
+
 // Turns the bytes of an SVG document into a tree of TSvgXmlEl. Reusable:
 // every load starts with Clear.
 class TSvgParser {
@@ -204,6 +214,13 @@ public:
   bool ExpandAttribValue(std::string_view& value);
   // Where the current tree lives.
   [[nodiscard]] TXmlArena& Arena() noexcept { return fArena; }
+  // The kind of content of an element; without a function set, every
+  // element's content is plain.
+  [[nodiscard]] TContentKind ContentKindOf(std::uint32_t elementHash) const noexcept {
+    return contentKind ? contentKind(elementHash) : TContentKind::ckPlain;
+  }
+  // Set by the document model; kept by Clear.
+  TContentKindFn contentKind = nullptr;
 
 private:
   TXmlArena fArena;  // first: the members below allocate from it

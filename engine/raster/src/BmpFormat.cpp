@@ -289,12 +289,15 @@ bool TImageFormat_BMP::LoadFromStream(std::istream& stream, TRaster32& image, in
     compression = h.U32(16);
     colorsUsed = h.U32(32);
   }
+  // A negative height means rows stored top-down. The side limit holds for its
+  // magnitude too (64-bit, so the most negative 32-bit value negates safely),
+  // so no header asks for more than 16383 x 16383 pixels.
+  const bool topDown = height < 0;
+  height = height < 0 ? -height : height;
   if (bitCount > 32 || width > kMaxBmpSide || height > kMaxBmpSide || compression > 3) {
     stream.seekg(start);
     return false;
   }
-  const bool topDown = height < 0;
-  height = height < 0 ? -height : height;
   width = std::max<std::int64_t>(width, 0);
 
   std::uint64_t pos;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -253,6 +254,11 @@ const RejectCase kRejects[] = {
     {"HeaderBelowTwelve", 11, 2, 2, 8, 0}, {"BitCountAbove32", 40, 2, 2, 33, 0},
     {"WidthAbove16383", 40, 16384, 1, 24, 0}, {"HeightAbove16383", 40, 1, 16384, 24, 0},
     {"CompressionAbove3", 40, 2, 2, 8, 4},
+    // Top-down rows (negative height): the limit holds for the magnitude.
+    {"TopDownHeightAbove16383", 40, 1, -16384, 24, 0},
+    {"TopDownHeightWouldTakeGigabytes", 40, 16383, -20000, 32, 0},
+    {"TopDownHeightBeyondImageLimit", 40, 1, -20001, 24, 0},
+    {"TopDownHeightMostNegative", 40, 1, std::numeric_limits<std::int32_t>::min(), 24, 0},
 };
 
 class BmpRejectTest : public BmpFormatTest, public testing::WithParamInterface<RejectCase> {};

@@ -514,7 +514,7 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
       const char* q = p + 1;
       const std::string_view entityName = ReadName(q, e);
       if (!entityName.empty() && q < e && *q == ';') {
-        const PSvgAttrib entity = el.owner->FindEntity(NameHash(entityName));
+        const PSvgAttrib entity = el.owner->FindEntity(entityName);
         if (entity != nullptr) {
           if (entityDepth >= kMaxEntityDepth || entity->value.size() > expansionBudget) break;
           expansionBudget -= entity->value.size();
@@ -806,7 +806,7 @@ bool TSvgParser::AppendExpanded(std::string_view text, int depth, std::string& o
         continue;
       }
     } else if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsNameByte)) {
-      if (const PSvgAttrib entity = FindEntity(NameHash(ref)); entity != nullptr) {
+      if (const PSvgAttrib entity = FindEntity(ref); entity != nullptr) {
         if (depth >= kMaxEntityDepth || entity->value.size() > fAttribExpansionBudget) return false;
         fAttribExpansionBudget -= entity->value.size();
         if (!AppendExpanded(entity->value, depth + 1, out)) return false;
@@ -825,22 +825,28 @@ bool TSvgParser::AppendExpanded(std::string_view text, int depth, std::string& o
   return true;
 }
 
-PSvgAttrib TSvgParser::FindEntity(std::uint32_t entityHash) const {
+PSvgAttrib TSvgParser::FindEntity(std::string_view name) const {
   const auto& entities = docType.attribs;
+  const std::uint32_t hash = NameHash(name);
   constexpr std::size_t kLinearSearchMax = 8;
   if (entities.size() <= kLinearSearchMax) {
     for (const TSvgAttrib& entity : entities) {
-      if (entity.hash == entityHash) return &entity;
+      if (entity.hash == hash && SameTextAscii(entity.name, name)) return &entity;
     }
     return nullptr;
   }
   if (fIndexedEntities != entities.size()) {
     fEntityIndex.clear();
-    for (std::size_t i = 0; i < entities.size(); ++i) fEntityIndex.emplace(entities[i].hash, i);
+    fEntityIndex.reserve(entities.size());
+    for (std::size_t i = 0; i < entities.size(); ++i) fEntityIndex.emplace_back(entities[i].hash, i);
+    std::sort(fEntityIndex.begin(), fEntityIndex.end());
     fIndexedEntities = entities.size();
   }
-  const auto found = fEntityIndex.find(entityHash);
-  return found == fEntityIndex.end() ? nullptr : &entities[found->second];
+  for (auto it = std::lower_bound(fEntityIndex.begin(), fEntityIndex.end(), std::pair{hash, std::size_t{0}});
+       it != fEntityIndex.end() && it->first == hash; ++it) {
+    if (SameTextAscii(entities[it->second].name, name)) return &entities[it->second];
+  }
+  return nullptr;
 }
 
 void TSvgParser::ParseDocument() {

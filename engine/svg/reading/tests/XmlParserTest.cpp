@@ -148,15 +148,37 @@ TEST_F(XmlParserTest, ReadsEntityDeclarations) {
         "]>\n<svg/>");
   EXPECT_EQ(Attribs(parser.docType),
             (TPairs{{"Ns_Svg", "http://www.w3.org/2000/svg"}, {"sp", " a  b "}}));
-  ASSERT_NE(parser.FindEntity(NameHash("ns_svg")), nullptr);
-  EXPECT_EQ(parser.FindEntity(NameHash("ns_svg"))->name, "Ns_Svg");
-  EXPECT_EQ(parser.FindEntity(NameHash("other")), nullptr);
+  ASSERT_NE(parser.FindEntity("ns_svg"), nullptr);
+  EXPECT_EQ(parser.FindEntity("NS_SVG")->name, "Ns_Svg");
+  EXPECT_EQ(parser.FindEntity("other"), nullptr);
   ASSERT_NE(parser.svgTree, nullptr);
 
   // An external entity ends the subset; the declarations before it are kept.
   Parse("<!DOCTYPE svg [ <!ENTITY a 'x'> <!ENTITY b SYSTEM \"b.xml\"> <!ENTITY c 'y'> ]>\n<svg/>");
   EXPECT_EQ(Attribs(parser.docType), (TPairs{{"a", "x"}}));
   EXPECT_NE(parser.svgTree, nullptr);
+}
+
+// "aamvm" and "aeraa" share one name hash: each reference finds its own
+// declaration, in content and in attribute values, whether the declarations
+// are searched one by one (few) or through the index (many).
+TEST_F(XmlParserTest, EntitiesWithCollidingHashesStayApart) {
+  static_assert(NameHash("aamvm") == NameHash("aeraa"));
+  for (const int padding : {0, 20}) {
+    SCOPED_TRACE(padding);
+    std::string text = "<!DOCTYPE svg [<!ENTITY aamvm '<rect/>'><!ENTITY aeraa '<circle/>'>";
+    for (int i = 0; i < padding; ++i) text += "<!ENTITY p" + std::to_string(i) + " 'x'>";
+    text += "<!ENTITY v1 'one'><!ENTITY V2 'two'>]><svg>&aeraa;<g a='&aamvm;&AERAA;' b='&aeraaa;'/>&aamvm;</svg>";
+    const TSvgXmlEl& root = Parse(text);
+    EXPECT_EQ(parser.FindEntity("AERAA")->value, "<circle/>");
+    EXPECT_EQ(parser.FindEntity("aamvm")->value, "<rect/>");
+    EXPECT_EQ(parser.FindEntity("v2")->value, "two");
+    EXPECT_EQ(parser.FindEntity("aeraaa"), nullptr);
+    ASSERT_EQ(root.childs.size(), 3u);
+    EXPECT_EQ(root.childs[0]->name, "circle");
+    EXPECT_EQ(Attribs(*root.childs[1]), (TPairs{{"a", "<rect/><circle/>"}, {"b", "&aeraaa;"}}));
+    EXPECT_EQ(root.childs[2]->name, "rect");
+  }
 }
 
 TEST_F(XmlParserTest, AttributeSyntax) {

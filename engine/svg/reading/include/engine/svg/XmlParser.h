@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <engine/svg/ClassStyles.h>
@@ -190,8 +191,9 @@ public:
   // UTF-16 text, converted to UTF-8 without a byte-order mark.
   bool LoadFromString(std::u16string_view str);
 
-  // First entity declaration whose name hashes to `hash`, or nullptr.
-  [[nodiscard]] PSvgAttrib FindEntity(std::uint32_t hash) const;
+  // First entity declaration named `name` (ASCII letter case ignored), or
+  // nullptr. Names whose hashes collide stay apart.
+  [[nodiscard]] PSvgAttrib FindEntity(std::string_view name) const;
 
   // Parses svgStream (already normalized) into xmlHeader, docType and svgTree,
   // replacing what an earlier parse left there. The tree views svgStream:
@@ -249,7 +251,9 @@ private:
   // By the address of the rule text in the class styles; the text is compared
   // too, since a style sheet may replace a rule by another at the same place.
   std::unordered_map<const char*, TRuleEntry> fRuleRecords;
-  mutable std::unordered_map<std::uint32_t, std::size_t> fEntityIndex;
+  // (name hash, declaration index) of every entity, sorted; equal hashes keep
+  // declaration order.
+  mutable std::vector<std::pair<std::uint32_t, std::size_t>> fEntityIndex;
   mutable std::size_t fIndexedEntities = 0;
 };
 

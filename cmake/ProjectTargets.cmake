@@ -7,12 +7,17 @@ set(PROJECT_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests/data)
 set(PROJECT_TEST_FONTCONFIG ${CMAKE_BINARY_DIR}/tests/fonts/fonts.conf)
 configure_file(${CMAKE_SOURCE_DIR}/tests/fonts/fonts.conf.in ${PROJECT_TEST_FONTCONFIG} @ONLY)
 
-# project_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [FONTS])
+# project_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [FONTS] [TIMEOUT <seconds>])
 # Builds a GoogleTest executable and registers its cases with CTest. The cases
 # run with the test data folder in TEST_DATA_DIR; GUI tests run offscreen;
-# FONTS tests see the fonts of PROJECT_TEST_FONTCONFIG only.
+# FONTS tests see the fonts of PROJECT_TEST_FONTCONFIG only. Each case fails
+# when it runs longer than TIMEOUT seconds (default 300), so a hang shows up as
+# a failure instead of stalling the run.
 function(project_add_test name)
-  cmake_parse_arguments(ARG "GUI;FONTS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;FONTS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -33,7 +38,7 @@ function(project_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "${env}" ${fonts_env})
+    PROPERTIES ENVIRONMENT "${env}" ${fonts_env} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # project_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

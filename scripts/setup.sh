@@ -11,6 +11,7 @@ packages=(
   icoutils imagemagick
   qt6-base-dev qt6-qpa-plugins libqt6test6 xvfb xauth
   gettext qt6-translations-l10n
+  clang libclang-rt-14-dev
 )
 
 missing=()

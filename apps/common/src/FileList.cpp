@@ -44,14 +44,19 @@ bool NameLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-std::vector<std::string> ListMatchingFiles(const std::string& dir, std::string_view mask) {
+std::vector<std::string> ListMatchingFiles(const std::string& dir, std::string_view mask,
+                                           std::error_code* error) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code ec;
   fs::directory_iterator it(fs::path(dir), ec);
+  if (error) *error = ec;
   if (ec) return names;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
+    if (ec) {
+      if (error) *error = ec;
+      break;
+    }
     std::string name = it->path().filename().string();
     if (name.empty() || name.front() == '.' || !MatchesMask(name, mask)) continue;
     std::error_code typeError;

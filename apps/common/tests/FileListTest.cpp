@@ -53,8 +53,14 @@ TEST(ListMatchingFilesTest, ListsVisibleMatchingFilesSortedWithoutCase) {
   fs::create_symlink(dir / "missing", dir / "dangling.svg");
 
   const std::vector<std::string> expected = {"A.SVG", "a.svg", "b.svg", "link.svg", "Zeta.Svg"};
-  EXPECT_EQ(ListMatchingFiles(dir.string(), "*.svg"), expected);
-  EXPECT_TRUE(ListMatchingFiles((dir / "none").string(), "*.svg").empty());
+  std::error_code error = std::make_error_code(std::errc::io_error);
+  EXPECT_EQ(ListMatchingFiles(dir.string(), "*.svg", &error), expected);
+  EXPECT_FALSE(error);
+  // An unreadable folder says why.
+  EXPECT_TRUE(ListMatchingFiles((dir / "none").string(), "*.svg", &error).empty());
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(ListMatchingFiles((dir / "b.svg").string(), "*.svg", &error).empty());
+  EXPECT_EQ(error, std::errc::not_a_directory);
   fs::remove_all(dir);
 }
 

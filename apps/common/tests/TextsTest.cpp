@@ -48,6 +48,16 @@ const TextCase kTextCases[] = {
     {"FormatWrongType", [] { return SafeFormat("%d", {std::string("x")}); }, "Format error: %d"},
     {"FormatUnknownConversion", [] { return SafeFormat("%q", {std::int64_t{1}}); }, "Format error: %q"},
     {"FormatDanglingPercent", [] { return SafeFormat("100%", {}); }, "Format error: 100%"},
+
+    // A name must not break the line it is shown in.
+    {"EscapeNewlineForgesNoLine", [] { return EscapeControlChars("a.svg -> Done\nConverting: b.svg"); },
+     "a.svg -> Done\\nConverting: b.svg"},
+    {"EscapeOtherControls", [] { return EscapeControlChars(std::string("\r\t\x1B[2J\x7F\0z", 9)); },
+     "\\r\\t\\x1B[2J\\x7F\\x00z"},
+    {"EscapeUtf8Controls", [] { return EscapeControlChars("a\xC2\x85\xC2\x9F\xC2\xA0\xC3\xA4"); },
+     "a\\u0085\\u009F\xC2\xA0\xC3\xA4"},
+    {"EscapeKeepsPlainText", [] { return EscapeControlChars("Ordner/Bild \\ 1.svg"); },
+     "Ordner/Bild \\ 1.svg"},
     {"FormatAbsurdWidth", [] { return SafeFormat("%99999999d", {std::int64_t{1}}); },
      "Format error: %99999999d"},
 };

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -102,6 +103,51 @@ TEST(CliTest, MissingNamesAreExplainedOffTheLog) {
   EXPECT_EQ(out.str(), "Converting: gone.svg -> " + (dir / "png/gone.png").string() +
                            " -> *** Error ***\n  *** No images selected\n => Done\n");
   EXPECT_EQ(err.str(), "tarvex-cli: " + (dir / "gone.svg").string() + ": no such file\n");
+  fs::remove_all(dir);
+}
+
+// A FIFO named on the command line is refused at once (it used to wait for a
+// writer forever) and the next file goes on.
+TEST(CliProgramTest, FifoIsRefusedAndTheNextFileGoesOn) {
+  const fs::path dir = fs::path(TEST_BINARY_DIR) / "cli-fifo";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "f.svg").c_str(), 0644), 0);
+  std::ofstream(dir / "ok.svg") << "<svg width='4' height='4'/>";
+  const auto [status, output] = RunProgram("'" + dir.string() + "' f.svg ok.svg");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(output, "Converting: f.svg -> png/f.png -> *** Error ***\n"
+                    "  *** Cannot read file \"" + (dir / "f.svg").string() + "\": not a regular file\n"
+                    "Converting: ok.svg -> png/ok.png -> Done\n"
+                    " => 1 png images were created\n => Done\n");
+  fs::remove_all(dir);
+}
+
+// A source folder that cannot be read says why; names on stderr are escaped.
+TEST(CliTest, UnreadableSourceFolderSaysWhy) {
+  const fs::path dir = fs::path(TEST_BINARY_DIR) / "cli-unreadable";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "file") << "not a folder";
+  const struct {
+    std::string source;
+    std::string message;
+  } cases[] = {
+      {(dir / "none").string(), (dir / "none").string() + ": cannot read the folder: No such file or directory"},
+      {(dir / "file").string(), (dir / "file").string() + ": cannot read the folder: Not a directory"},
+      {(dir / "new\nline").string(),
+       (dir / "new\\nline").string() + ": cannot read the folder: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli({"--dest", (dir / "png").string(), c.source}, out, err), 1);
+    EXPECT_EQ(err.str(), "tarvex-cli: " + c.message + "\n");
+    EXPECT_EQ(out.str(), "  *** No images selected\n => Done\n");
+  }
+  std::ostringstream out, err;
+  RunCli({"--dest", (dir / "png").string(), dir.string(), "gone\n.svg"}, out, err);
+  EXPECT_EQ(err.str(), "tarvex-cli: " + (dir / "gone\\n.svg").string() + ": no such file\n");
   fs::remove_all(dir);
 }
 

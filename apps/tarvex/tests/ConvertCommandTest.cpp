@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ public:
     std::ifstream in(fileName);
     std::string tag;
     in >> tag >> fWidth >> fHeight;
+    if (tag == "<oom") throw std::bad_alloc();
     if (tag != "<svg") {
       fWidth = fHeight = 0;
       throw ESVGException(kErrParsingSvg);
@@ -213,6 +215,65 @@ TEST_F(ConvertCommandTest, TooLargeTargetIsAnErrorOfThatFileOnly) {
   ASSERT_GE(command.Lines().size(), 3u);
   EXPECT_EQ(command.Lines()[1], "  *** Raster32 error: the image is too large.");
   EXPECT_EQ(command.Lines()[2], "Converting: ok.svg -> png/ok.png -> Done");
+}
+
+// Names that give one output name: the first picture stays, each later file
+// fails with a message naming both source files.
+TEST_F(ConvertCommandTest, SecondFileForOneOutputFailsAndKeepsTheFirstPicture) {
+  Write("a.svg", "<svg 24 24");
+  Write("a.SVG", "<svg 8 8");
+  Write("a", "<svg 16 16");
+  Write("b.svg", "<svg 10 10");
+  TConvertCommand command(Options());
+  command.Run({"a.svg", "a.SVG", "a", "b.svg"});
+  const std::vector<std::string> expected = {
+      "Converting: a.svg -> png/a.png -> Done",
+      "Converting: a.SVG -> png/a.png -> *** Error ***",
+      "  *** a.SVG would overwrite png/a.png, written from a.svg in this run",
+      "Converting: a -> png/a.png -> *** Error ***",
+      "  *** a would overwrite png/a.png, written from a.svg in this run",
+      "Converting: b.svg -> png/b.png -> Done",
+      " => 2 png images were created",
+      " => Done",
+  };
+  EXPECT_EQ(command.Lines(), expected);
+  EXPECT_EQ(PngSize(fDir / "png" / "a.png"), std::make_pair(24, 24));
+  EXPECT_FALSE(command.AllSucceeded());
+
+  // A file that failed wrote nothing, so a later one may take its name.
+  Write("c.svg", "<html>");
+  Write("C.svg", "<svg 4 4");
+  TConvertCommand retry(Options());
+  retry.Run({"c.svg", "C.svg"});
+  EXPECT_EQ(retry.Lines()[2], "Converting: C.svg -> png/C.png -> Done");
+}
+
+TEST_F(ConvertCommandTest, AllocationFailureSaysOutOfMemory) {
+  Write("big.svg", "<oom");
+  TConvertCommand command(Options());
+  command.Run({"big.svg"});
+  EXPECT_EQ(command.Lines()[1], "  *** Out of memory.");
+}
+
+// Control characters of names and messages are shown escaped: a newline in a
+// file name cannot add a forged line to the log.
+TEST_F(ConvertCommandTest, ControlCharactersInNamesAreEscaped) {
+  Write("x -> Done\nConverting: y.svg", "<svg 4 4");
+  Write("bad\x1B[31m.svg", "<html>");
+  TConvertOptions options = Options();
+  options.DestText = "out\tdir";
+  TConvertCommand command(options);
+  command.Run({"x -> Done\nConverting: y.svg", "bad\x1B[31m.svg", "gone\r.svg"});
+  const std::vector<std::string> expected = {
+      "Converting: x -> Done\\nConverting: y.svg -> out\\tdir/x -> Done\\nConverting: y.png -> Done",
+      "Converting: bad\\x1B[31m.svg -> out\\tdir/bad\\x1B[31m.png -> *** Error ***",
+      "  *** Error parsing SVG with Raster32 Library",
+      "Converting: gone\\r.svg -> out\\tdir/gone\\r.png -> *** Error ***",
+      " => 1 png images were created",
+      " => Done",
+  };
+  EXPECT_EQ(command.Lines(), expected);
+  EXPECT_TRUE(fs::exists(fDir / "out\tdir" / "x -> Done\nConverting: y.png"));
 }
 
 }  // namespace

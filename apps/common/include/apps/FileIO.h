@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace apps {
@@ -15,18 +19,34 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// The whole content of `path`. Raises EFileError when it cannot be opened or read,
-// or when it is larger than `maxBytes`.
+// The whole content of `path`. The file is opened without blocking and checked
+// once open, so a FIFO, a device or a folder (even one swapped in after a
+// listing) is refused instead of stalling the program. Raises EFileError when
+// it cannot be opened or read, is not a regular file, or is larger than
+// `maxBytes`.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
-// Writes `data` to a new temporary file beside `path` and renames it to `path`,
-// so that `path` holds either its old content or all of `data`. Raises EFileError.
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> data);
+// Longest file name (one path component) the file systems take, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The hidden temporary name under which the file `name` is written by process
+// `pid`, attempt `attempt`: "." + name + "." + pid + "-" + attempt + ".tmp",
+// with `name` cut (at a character boundary) so that the whole stays within
+// kMaxFileNameBytes whenever `name` itself does. The cut depends on `name`
+// alone, so every process derives the same stem for one output name.
+std::string TemporaryFileName(std::string_view name, long pid, unsigned attempt);
+
+// Whether `entry` is a temporary name of TemporaryFileName(name, ...) exactly;
+// `pid` gets the process id written in it.
+bool IsTemporaryFileNameOf(std::string_view entry, std::string_view name, long& pid);
 
 // A file written piece by piece under a hidden temporary name beside `path`
-// and renamed to `path` by Commit, so that `path` holds either its old content
-// or the whole new one. Without a successful Commit the temporary file is
-// removed when the object goes.
+// and renamed to `path` only by Commit, so that `path` holds either its old
+// content or the whole new one. Without a successful Commit the temporary
+// file is removed when the object goes, and also when the program is
+// interrupted (InstallInterruptCleanup). Creating it first removes temporary
+// files of `path` that killed runs left behind (exact name pattern, process
+// no longer running). A replaced file's permission bits are kept.
 class TAtomicFile {
 public:
   // Creates the temporary file; raises EFileError.
@@ -46,11 +66,42 @@ public:
   void Commit();
 
 private:
+  // Closes and removes the temporary file, and lets go of the folder.
+  void Release() noexcept;
+  [[noreturn]] void Discard(const char* what, int error);
+
   std::string fPath;
-  std::string fTemporary;
+  std::string fTemporary;  // name inside the folder
+  int fDirFd = -1;
   int fFd = -1;
+  int fSlot = -1;  // entry of the interrupt cleanup table
   std::uint64_t fSize = 0;
   int fError = 0;
+};
+
+// Writes `data` through a TAtomicFile. Raises EFileError.
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> data);
+
+// Makes SIGINT and SIGTERM remove the temporary files being written and end the
+// program with the status 128 + signal number. Called once by each program's
+// main function.
+void InstallInterruptCleanup();
+
+// The output files of one convert run, so that a later file of the run never
+// silently replaces what an earlier one wrote (two names differing only in
+// letter case, or in their extension, give one output name; a folder that
+// ignores case or a link gives one file).
+class TRunOutputs {
+public:
+  // The source that wrote `path` earlier in this run (the same path, or the
+  // same file on disk), or nullopt.
+  std::optional<std::string> WrittenBy(const std::string& path) const;
+  // Records that `source` has written `path`.
+  void Add(const std::string& path, const std::string& source);
+
+private:
+  std::map<std::string, std::string> fByPath;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> fByFile;  // (device, inode)
 };
 
 }  // namespace apps

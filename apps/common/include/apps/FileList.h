@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // The file list of a source directory, shared by the windows and the headless
@@ -18,7 +19,9 @@ bool NameLess(std::string_view a, std::string_view b);
 
 // Names of the files (or links to files) in `dir` that match `mask`, sorted by
 // NameLess. Hidden files (leading ".") and directories are left out. An
-// unreadable directory gives an empty list.
-std::vector<std::string> ListMatchingFiles(const std::string& dir, std::string_view mask);
+// unreadable directory gives an empty list, and `error` (when given) says why;
+// it is cleared otherwise.
+std::vector<std::string> ListMatchingFiles(const std::string& dir, std::string_view mask,
+                                           std::error_code* error = nullptr);
 
 }  // namespace apps

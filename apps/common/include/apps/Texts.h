@@ -41,4 +41,10 @@ using TFormatArg = std::variant<std::int64_t, std::uint64_t, double, std::string
 // "Format error: " followed by the format itself.
 std::string SafeFormat(std::string_view format, std::initializer_list<TFormatArg> values);
 
+// `text` with its control characters written as escapes, so that a file name
+// can neither break nor forge a log line or a message: "\n", "\r" and "\t",
+// other bytes below 0x20 and DEL as "\xNN", the UTF-8 controls U+0080 to U+009F
+// as "\u0085". Everything else stays as it is.
+std::string EscapeControlChars(std::string_view text);
+
 }  // namespace apps

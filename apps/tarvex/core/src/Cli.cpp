@@ -166,20 +166,20 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::vector<std::string> names = options->Names;
   // The log gives a missing file no message line; say why here, off the log.
   for (const std::string& name : names) {
+    const std::string path = JoinPath(options->Convert.SourceDir, name);
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::path(JoinPath(options->Convert.SourceDir, name)), ec)) {
-      err << kProgram << ": " << JoinPath(options->Convert.SourceDir, name) << ": "
-          << Translate("no such file") << "\n";
+    if (!std::filesystem::exists(std::filesystem::path(path), ec)) {
+      err << kProgram << ": " << EscapeControlChars(path) << ": "
+          << (ec ? ec.message() : Translate("no such file")) << "\n";
     }
   }
   if (names.empty()) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::path(options->Convert.SourceDir), ec)) {
-      err << kProgram << ": "
-          << SafeFormat(Translate("%s is not a readable directory"), {options->Convert.SourceDir})
-          << "\n";
+    names = ListMatchingFiles(options->Convert.SourceDir, "*.svg", &ec);
+    if (ec) {
+      err << kProgram << ": " << EscapeControlChars(options->Convert.SourceDir)
+          << ": cannot read the folder: " << ec.message() << "\n";
     }
-    names = ListMatchingFiles(options->Convert.SourceDir, "*.svg");
   }
   TConvertCommand command(options->Convert);
   command.Run(names, [&out](const std::string& line) { out << line << '\n' << std::flush; });

@@ -8,6 +8,7 @@
 #include <engine/Error.h>
 #include <engine/raster/Raster32.h>
 
+#include "apps/FileIO.h"
 #include "apps/PaintTarget.h"
 #include "apps/Paths.h"
 #include "apps/Png.h"
@@ -105,18 +106,31 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
     if (onLine) onLine(fLines[index]);
   };
 
+  // Every text that comes from a file name is shown with its control
+  // characters escaped, so that no name can break or forge a log line.
+  TRunOutputs outputs;
   for (const std::string& name : names) {
     const std::string pngName = ReplaceExtension(name, "png");
-    const std::size_t lineIndex = add(Translate("Converting") + ": " + name + " -> " +
-                                      JoinPath(fOptions.DestText, pngName));
+    const std::string shownPng = EscapeControlChars(JoinPath(fOptions.DestText, pngName));
+    const std::size_t lineIndex =
+        add(Translate("Converting") + ": " + EscapeControlChars(name) + " -> " + shownPng);
+    const std::string destination = JoinPath(destDir, pngName);
     std::string errorText;
-    const bool converted = ConvertSvgFile(*svg, fOptions.Scale, fOptions.Size,
-                                          JoinPath(fOptions.SourceDir, name),
-                                          JoinPath(destDir, pngName), errorText);
+    bool converted = false;
+    if (const std::optional<std::string> earlier = outputs.WrittenBy(destination)) {
+      // Two names giving one output (letter case, extension): the first picture stays.
+      errorText = SafeFormat(Translate("%s would overwrite %s, written from %s in this run"),
+                             {EscapeControlChars(name), shownPng, EscapeControlChars(*earlier)});
+    } else {
+      converted = ConvertSvgFile(*svg, fOptions.Scale, fOptions.Size,
+                                 JoinPath(fOptions.SourceDir, name), destination, errorText);
+      errorText = EscapeControlChars(errorText);
+    }
     std::string outcome;
     if (converted) {
       outcome = Translate("Done");
       ++fCreated;
+      outputs.Add(destination, name);
     } else {
       outcome = "*** " + Translate("Error") + " ***";
       ++fFailed;

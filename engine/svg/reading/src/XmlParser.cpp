@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <new>
 
 #include "XmlText.h"
 
@@ -698,6 +699,9 @@ bool TSvgParser::LoadFromStream(std::istream& stream) {
     NormalizeEncoding(svgStream);
     ParseDocument();
     return true;
+  } catch (const std::bad_alloc&) {
+    Clear();  // what was read so far, freed for whoever reports the failure
+    throw;
   } catch (...) {
     return false;
   }
@@ -710,6 +714,9 @@ bool TSvgParser::LoadFromBuffer(std::string_view bytes) {
     NormalizeEncoding(svgStream);
     ParseDocument();
     return true;
+  } catch (const std::bad_alloc&) {
+    Clear();  // what was read so far, freed for whoever reports the failure
+    throw;
   } catch (...) {
     return false;
   }
@@ -719,6 +726,8 @@ bool TSvgParser::LoadFromString(std::u16string_view str) {
   std::string bytes;
   try {
     bytes = Utf16ToUtf8(str);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (...) {
     return false;
   }

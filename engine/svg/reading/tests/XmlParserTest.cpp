@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +160,33 @@ TEST_F(XmlParserTest, ReadsEntityDeclarations) {
   Parse("<!DOCTYPE svg [ <!ENTITY a 'x'> <!ENTITY b SYSTEM \"b.xml\"> <!ENTITY c 'y'> ]>\n<svg/>");
   EXPECT_EQ(Attribs(parser.docType), (TPairs{{"a", "x"}}));
   EXPECT_NE(parser.svgTree, nullptr);
+}
+
+// A stream whose reading fails with the given exception.
+template <typename E>
+class TFailingBuffer : public std::streambuf {
+protected:
+  int_type underflow() override { throw E("read"); }
+};
+
+// An allocation failure while loading is passed on (and the parser emptied), so
+// that the program reports it as such; other failures make the load false.
+TEST_F(XmlParserTest, AllocationFailurePassesOnOtherFailuresGiveFalse) {
+  Parse("<svg><g/></svg>");
+  TFailingBuffer<std::length_error> failing;
+  std::istream stream(&failing);
+  stream.exceptions(std::ios::badbit);
+  EXPECT_FALSE(parser.LoadFromStream(stream));
+
+  struct TBadAlloc : std::bad_alloc {
+    explicit TBadAlloc(const char*) {}
+  };
+  Parse("<svg><g/></svg>");
+  TFailingBuffer<TBadAlloc> exhausted;
+  std::istream outOfMemory(&exhausted);
+  outOfMemory.exceptions(std::ios::badbit);
+  EXPECT_THROW(parser.LoadFromStream(outOfMemory), std::bad_alloc);
+  EXPECT_EQ(parser.svgTree, nullptr);
 }
 
 // "aamvm" and "aeraa" share one name hash: each reference finds its own

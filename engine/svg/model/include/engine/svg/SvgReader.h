@@ -84,7 +84,8 @@ public:
   void Clear();
   // Each load clears first. False when the input cannot be read or its
   // outermost element is not svg. A transform with a zero scaling factor
-  // raises engine::EEngineError while loading.
+  // raises engine::EEngineError while loading, an allocation failure
+  // std::bad_alloc.
   bool LoadFromFile(const std::string& filename);
   bool LoadFromStream(std::istream& stream);
   bool LoadFromString(std::string_view utf8Text);

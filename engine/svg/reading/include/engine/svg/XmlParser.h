@@ -184,7 +184,9 @@ public:
   // False when the file does not exist or cannot be read.
   bool LoadFromFile(const std::string& filename);
   // Reads the whole stream from its beginning. False only when reading or
-  // parsing failed with an exception; callers test svgTree for a root.
+  // parsing failed with an exception; callers test svgTree for a root. An
+  // allocation failure is passed on as std::bad_alloc (the parser is then
+  // cleared), so that it is reported as such and not as an unreadable document.
   bool LoadFromStream(std::istream& stream);
   // Takes the document bytes directly (same result as LoadFromStream).
   bool LoadFromBuffer(std::string_view bytes);

@@ -1,5 +1,8 @@
 #include "apps/FileIO.h"
 
+#include "apps/Texts.h"
+#include "apps/Translate.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -398,6 +401,12 @@ void TRunOutputs::Add(const std::string& path, const std::string& source) {
   fByPath.emplace(path, source);
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) fByFile.emplace(FileId(info), source);
+}
+
+std::string TRunOutputs::WouldOverwriteText(std::string_view source, std::string_view shownOutput,
+                                            std::string_view earlier) {
+  return SafeFormat(Translate("%s would overwrite %s, written from %s in this run"),
+                    {EscapeControlChars(source), EscapeControlChars(shownOutput), EscapeControlChars(earlier)});
 }
 
 }  // namespace apps

@@ -1,7 +1,10 @@
 #include "apps/FileList.h"
 
+#include "apps/Texts.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <system_error>
 
 namespace apps {
@@ -65,6 +68,17 @@ std::vector<std::string> ListMatchingFiles(const std::string& dir, std::string_v
   }
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+  return names;
+}
+
+std::vector<std::string> ListSourceFiles(std::string_view program, const std::string& dir,
+                                         std::string_view mask, std::ostream& err) {
+  std::error_code error;
+  std::vector<std::string> names = ListMatchingFiles(dir, mask, &error);
+  if (error) {
+    err << program << ": " << EscapeControlChars(dir) << ": cannot read the folder: " << error.message()
+        << "\n";
+  }
   return names;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFolder.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,25 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, named after it.
-class FileIOTest : public testing::Test {
+class FileIOTest : public test_support::TTestFolder {
 protected:
-  void SetUp() override {
-    fDir = fs::path(TEST_BINARY_DIR) /
-           ("fileio-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(fDir);
-    fs::create_directories(fDir);
-  }
+  FileIOTest() : TTestFolder("fileio") {}
   void TearDown() override { fs::remove_all(fDir); }
-  std::string PathOf(const std::string& name) const { return (fDir / name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fDir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path fDir;
 };
 
 std::string ReadText(const std::string& path) {
@@ -72,12 +59,12 @@ long DeadPid() {
 }
 
 TEST_F(FileIOTest, ReadsUpToTheLimitAndNamesTheFileOnErrors) {
-  const std::string path = PathOf("doc.svg");
+  const std::string path = Path("doc.svg");
   std::ofstream(path) << std::string(100, 'x');
 
   EXPECT_EQ(ReadWholeFile(path, 100).size(), 100u);
   EXPECT_EQ(ErrorOf([&] { ReadWholeFile(path, 99); }), "The file \"" + path + "\" is too large.");
-  EXPECT_NE(ErrorOf([&] { ReadWholeFile(PathOf("gone.svg"), 100); })
+  EXPECT_NE(ErrorOf([&] { ReadWholeFile(Path("gone.svg"), 100); })
                 .find("gone.svg\": No such file or directory"),
             std::string::npos);
 }
@@ -85,18 +72,18 @@ TEST_F(FileIOTest, ReadsUpToTheLimitAndNamesTheFileOnErrors) {
 // Anything but a regular file is refused once opened, without waiting for a
 // writer (a FIFO) or reading without end (a device).
 TEST_F(FileIOTest, NonRegularFilesAreRefusedWithoutBlocking) {
-  ASSERT_EQ(::mkfifo(PathOf("pipe.svg").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(Path("pipe.svg").c_str(), 0644), 0);
   fs::create_symlink(fDir / "pipe.svg", fDir / "link.svg");
   fs::create_directories(fDir / "folder.svg");
   const struct {
     std::string path;
     std::string reason;
   } cases[] = {
-      {PathOf("pipe.svg"), "not a regular file"},
-      {PathOf("link.svg"), "not a regular file"},
+      {Path("pipe.svg"), "not a regular file"},
+      {Path("link.svg"), "not a regular file"},
       {"/dev/zero", "not a regular file"},
       {"/dev/null", "not a regular file"},
-      {PathOf("folder.svg"), "Is a directory"},
+      {Path("folder.svg"), "Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -148,7 +135,7 @@ TEST_P(TemporaryNameTest, FitsWheneverTheNameFits) {
   EXPECT_FALSE(IsTemporaryFileNameOf(temporary, "other.png", pid));
 
   // And the file is written under the full name.
-  const std::string path = PathOf(name);
+  const std::string path = Path(name);
   Write(path, "png");
   EXPECT_EQ(ReadText(path), "png");
   EXPECT_EQ(Names(), std::vector<std::string>{name});
@@ -175,7 +162,7 @@ TEST(TemporaryNamePatternTest, OnlyTheExactPatternIsATemporaryFile) {
 }
 
 TEST_F(FileIOTest, ReplacingKeepsTheModeAndLeavesNoTemporaryFile) {
-  const std::string path = PathOf("icon.png");
+  const std::string path = Path("icon.png");
   Write(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   Write(path, "new");
@@ -186,15 +173,15 @@ TEST_F(FileIOTest, ReplacingKeepsTheModeAndLeavesNoTemporaryFile) {
 
   // A new file gets the usual mode (0666 less the umask).
   const mode_t mask = ::umask(022);
-  Write(PathOf("fresh.png"), "x");
+  Write(Path("fresh.png"), "x");
   ::umask(mask);
-  ASSERT_EQ(::stat(PathOf("fresh.png").c_str(), &info), 0);
+  ASSERT_EQ(::stat(Path("fresh.png").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.png", "icon.png"}));
 }
 
 TEST_F(FileIOTest, UncommittedFileLeavesTheOldContent) {
-  const std::string path = PathOf("icon.png");
+  const std::string path = Path("icon.png");
   Write(path, "old");
   {
     TAtomicFile file(path);
@@ -215,24 +202,24 @@ TEST_F(FileIOTest, StaleTemporaryFilesOfDeadRunsAreRemoved) {
   const std::string otherOutput = TemporaryFileName("b.png", dead, 0);
   const std::string otherPattern = ".a.png." + std::to_string(dead) + ".tmp";
   for (const std::string& name : {deadName, runningName, otherOutput, otherPattern}) {
-    std::ofstream(PathOf(name)) << "left";
+    std::ofstream(Path(name)) << "left";
   }
-  Write(PathOf("a.png"), "png");
+  Write(Path("a.png"), "png");
   std::vector<std::string> expected = {otherPattern, otherOutput, runningName, "a.png"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(), expected);
 
   const std::string later = TemporaryFileName("a.png", dead, 7);
-  std::ofstream(PathOf(later)) << "left";
-  Write(PathOf("a.png"), "png");
+  std::ofstream(Path(later)) << "left";
+  Write(Path("a.png"), "png");
   EXPECT_EQ(Names(), expected);
 }
 
 TEST_F(FileIOTest, WriteErrorsNameTheFile) {
-  std::ofstream(PathOf("blocker")) << "a file";
-  EXPECT_EQ(ErrorOf([&] { Write(PathOf("blocker/x.png"), "png"); }),
-            "Cannot create file \"" + PathOf("blocker/x.png") + "\": Not a directory");
-  const std::string tooLong = PathOf(std::string(256, 'n'));
+  std::ofstream(Path("blocker")) << "a file";
+  EXPECT_EQ(ErrorOf([&] { Write(Path("blocker/x.png"), "png"); }),
+            "Cannot create file \"" + Path("blocker/x.png") + "\": Not a directory");
+  const std::string tooLong = Path(std::string(256, 'n'));
   EXPECT_EQ(ErrorOf([&] { Write(tooLong, "png"); }),
             "Cannot create file \"" + tooLong + "\": File name too long");
 }
@@ -245,7 +232,7 @@ TEST_P(InterruptTest, RemovesTheTemporaryFileAndExitsWith128PlusSignal) {
   const int signal = GetParam();
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const std::string path = PathOf("icon.png");
+  const std::string path = Path("icon.png");
   const pid_t child = ::fork();
   if (child == 0) {
     InstallInterruptCleanup();
@@ -277,14 +264,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, testing::Values(SIGINT, SIGTERM
 
 TEST_F(FileIOTest, RunOutputsKnowEachFileByPathAndOnDisk) {
   TRunOutputs outputs;
-  Write(PathOf("a.png"), "png");
-  outputs.Add(PathOf("a.png"), "a.svg");
+  Write(Path("a.png"), "png");
+  outputs.Add(Path("a.png"), "a.svg");
   fs::create_symlink(fDir / "a.png", fDir / "link.png");
-  Write(PathOf("b.png"), "png");
-  EXPECT_EQ(outputs.WrittenBy(PathOf("a.png")), "a.svg");
-  EXPECT_EQ(outputs.WrittenBy(PathOf("link.png")), "a.svg");  // the same file
-  EXPECT_EQ(outputs.WrittenBy(PathOf("b.png")), std::nullopt);
-  EXPECT_EQ(outputs.WrittenBy(PathOf("c.png")), std::nullopt);
+  Write(Path("b.png"), "png");
+  EXPECT_EQ(outputs.WrittenBy(Path("a.png")), "a.svg");
+  EXPECT_EQ(outputs.WrittenBy(Path("link.png")), "a.svg");  // the same file
+  EXPECT_EQ(outputs.WrittenBy(Path("b.png")), std::nullopt);
+  EXPECT_EQ(outputs.WrittenBy(Path("c.png")), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "apps/IconFile.h"
 
 #include <gtest/gtest.h>
+
+#include "TestFolder.h"
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,22 +62,9 @@ TBytes RgbaPng(int width, int height, const std::vector<TColor32>& pixels = {}) 
   return MakePng(s);
 }
 
-class IconFileTest : public testing::Test {
+class IconFileTest : public test_support::TTestFolder {
 protected:
-  void SetUp() override {
-    fDir = fs::path(TEST_BINARY_DIR) / "icon-file" / testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(fDir);
-    fs::create_directories(fDir);
-  }
-  std::string Path(const std::string& name) const { return (fDir / name).string(); }
-  // Every name in the folder: a leftover temporary file shows here.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fDir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path fDir;
+  IconFileTest() : TTestFolder("icon-file") {}
 };
 
 TEST_F(IconFileTest, TwoRgbaImagesGiveTheDocumentedLayout) {

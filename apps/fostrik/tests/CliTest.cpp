@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,6 +70,13 @@ TEST(FostrikCliTest, WholeProgram) {
   std::tie(status, out) = RunFostrik(ShellQuoted(icon) + " " + ShellQuoted((dir / "bad.png").string()), true);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("bad.png"), std::string::npos) << out;
+  EXPECT_EQ(fs::file_size(icon), size);
+
+  // A FIFO among the PNGs is refused at once instead of waiting for a writer.
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0644), 0);
+  std::tie(status, out) = RunFostrik(ShellQuoted(icon) + " " + ShellQuoted((dir / "pipe.png").string()), true);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("pipe.png\": not a regular file"), std::string::npos) << out;
   EXPECT_EQ(fs::file_size(icon), size);
 
   std::tie(status, out) = RunFostrik(ShellQuoted(icon), true);

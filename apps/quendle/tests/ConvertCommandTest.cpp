@@ -85,6 +85,26 @@ TEST_F(QuendleConvertTest, LogLinesForEachOutcome) {
   for (std::size_t p = 0; p < 32 * 32; ++p) ASSERT_EQ(U32(ico, at + 40 + 4 * p), 0xFFFF0000u) << p;
 }
 
+// Names giving one icon name fail after the first, which stays; names are
+// shown with their control characters escaped.
+TEST_F(QuendleConvertTest, SecondFileForOneIconFailsAndNamesAreEscaped) {
+  WriteText(fDir / "good.SVG", kWide);
+  WriteText(fDir / "new\nline.svg", kSquare);
+  const std::vector<std::string> lines = Run(SizeBit(32), {"good.svg", "good.SVG", "new\nline.svg"});
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Creating icon from : good.svg (32) => Done",
+                       "Creating icon from : good.SVG *** Error",
+                       "  *** good.SVG would overwrite ico/good.ico, written from good.svg in this run",
+                       "Creating icon from : new\\nline.svg (32) => Done",
+                   }));
+  EXPECT_EQ(fCreated, 2);
+  EXPECT_EQ(fFailed, 1);
+  // The first (square, red) icon is the one kept.
+  const TBytes ico = ReadFile(fDir / "ico" / "good.ico");
+  ASSERT_GE(ico.size(), 22u);
+  EXPECT_EQ(U32(ico, U32(ico, 18) + 40), 0xFFFF0000u);
+}
+
 TEST_F(QuendleConvertTest, NoSizeTickedWritesNothingAndKeepsAnOldIcon) {
   fs::create_directories(fDir / "ico");
   WriteText(fDir / "ico" / "good.ico", "old");

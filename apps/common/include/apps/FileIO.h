@@ -99,6 +99,12 @@ public:
   // Records that `source` has written `path`.
   void Add(const std::string& path, const std::string& source);
 
+  // The message for `source`, whose output (shown as `shownOutput`) `earlier`
+  // wrote already: "a.SVG would overwrite png/a.png, written from a.svg in
+  // this run" (translated; control characters of the names escaped).
+  static std::string WouldOverwriteText(std::string_view source, std::string_view shownOutput,
+                                        std::string_view earlier);
+
 private:
   std::map<std::string, std::string> fByPath;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> fByFile;  // (device, inode)

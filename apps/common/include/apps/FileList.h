@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,5 +24,11 @@ bool NameLess(std::string_view a, std::string_view b);
 // it is cleared otherwise.
 std::vector<std::string> ListMatchingFiles(const std::string& dir, std::string_view mask,
                                            std::error_code* error = nullptr);
+
+// ListMatchingFiles for a headless program: when the folder cannot be read,
+// "PROGRAM: DIR: cannot read the folder: REASON" goes to `err` (the folder
+// name with its control characters escaped).
+std::vector<std::string> ListSourceFiles(std::string_view program, const std::string& dir,
+                                         std::string_view mask, std::ostream& err);
 
 }  // namespace apps

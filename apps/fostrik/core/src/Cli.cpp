@@ -5,6 +5,7 @@
 
 #include "apps/CliArgs.h"
 #include "apps/Startup.h"
+#include "apps/Texts.h"
 #include "apps/Translate.h"
 #include "fostrik/PngToIcon.h"
 
@@ -77,13 +78,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   try {
     const TCreateResult result = CreateIcon(options->IconFile, options->PngFiles);
-    (result.Written ? out : err) << result.StatusText << "\n";
+    // File names are shown with their control characters escaped.
+    (result.Written ? out : err) << EscapeControlChars(result.StatusText) << "\n";
     return result.Written ? 0 : 1;
   } catch (const std::bad_alloc&) {
     err << kProgram << ": " << Translate("units", "Out of memory.") << "\n";
   } catch (const std::exception& failure) {
     // The engine's fixed messages are English; the program's own arrive translated.
-    err << kProgram << ": " << Translate(failure.what()) << "\n";
+    err << kProgram << ": " << EscapeControlChars(Translate(failure.what())) << "\n";
   }
   return 1;
 }

@@ -115,13 +115,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   std::vector<std::string> names = options->Names;
   if (names.empty()) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::path(options->Convert.SourceDir), ec)) {
-      err << kProgram << ": "
-          << SafeFormat(Translate("%s is not a readable directory"), {options->Convert.SourceDir})
-          << "\n";
-    }
-    names = ListMatchingFiles(options->Convert.SourceDir, "*.svg");
+    names = ListSourceFiles(kProgram, options->Convert.SourceDir, "*.svg", err);
     if (names.empty()) err << kProgram << ": " << Translate("no SVG file selected") << "\n";
   }
   TConvertCommand command(options->Convert);

@@ -4,10 +4,12 @@
 #include <new>
 #include <system_error>
 
+#include "apps/FileIO.h"
 #include "apps/IconFile.h"
 #include "apps/PaintTarget.h"
 #include "apps/Paths.h"
 #include "apps/Png.h"
+#include "apps/Texts.h"
 #include "apps/Translate.h"
 
 namespace quendle {
@@ -111,16 +113,28 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
     fLines.push_back(std::move(line));
     if (onLine) onLine(fLines.back());
   };
+  // Texts from file names are shown with their control characters escaped, so
+  // that no name can break or forge a log line.
+  TRunOutputs outputs;
   for (const std::string& name : names) {
-    std::string line = Translate("Creating icon from ") + ": " + name;
+    std::string line = Translate("Creating icon from ") + ": " + EscapeControlChars(name);
     std::vector<std::string> extraLines;
-    if (ConvertFile(*svg, name, destDir, line, extraLines)) {
+    const std::string icoName = ReplaceExtension(name, "ico");
+    const std::string destination = JoinPath(destDir, icoName);
+    if (const std::optional<std::string> earlier = outputs.WrittenBy(destination)) {
+      // Two names giving one icon (letter case, extension): the first icon stays.
+      line += " *** " + Translate("Error");
+      extraLines.push_back(
+          "  *** " + TRunOutputs::WouldOverwriteText(name, JoinPath(fOptions.DestText, icoName), *earlier));
+      ++fFailed;
+    } else if (ConvertFile(*svg, name, destDir, line, extraLines)) {
       ++fCreated;
+      outputs.Add(destination, name);
     } else {
       ++fFailed;
     }
     emit(std::move(line));
-    for (std::string& extra : extraLines) emit(std::move(extra));
+    for (std::string& extra : extraLines) emit(EscapeControlChars(extra));
   }
 }
 

@@ -173,14 +173,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
           << (ec ? ec.message() : Translate("no such file")) << "\n";
     }
   }
-  if (names.empty()) {
-    std::error_code ec;
-    names = ListMatchingFiles(options->Convert.SourceDir, "*.svg", &ec);
-    if (ec) {
-      err << kProgram << ": " << EscapeControlChars(options->Convert.SourceDir)
-          << ": cannot read the folder: " << ec.message() << "\n";
-    }
-  }
+  if (names.empty()) names = ListSourceFiles(kProgram, options->Convert.SourceDir, "*.svg", err);
   TConvertCommand command(options->Convert);
   command.Run(names, [&out](const std::string& line) { out << line << '\n' << std::flush; });
   return command.AllSucceeded() ? 0 : 1;

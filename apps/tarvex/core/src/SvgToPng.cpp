@@ -119,8 +119,7 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
     bool converted = false;
     if (const std::optional<std::string> earlier = outputs.WrittenBy(destination)) {
       // Two names giving one output (letter case, extension): the first picture stays.
-      errorText = SafeFormat(Translate("%s would overwrite %s, written from %s in this run"),
-                             {EscapeControlChars(name), shownPng, EscapeControlChars(*earlier)});
+      errorText = TRunOutputs::WouldOverwriteText(name, JoinPath(fOptions.DestText, pngName), *earlier);
     } else {
       converted = ConvertSvgFile(*svg, fOptions.Scale, fOptions.Size,
                                  JoinPath(fOptions.SourceDir, name), destination, errorText);

@@ -251,6 +251,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
   return data;
 }
 
+std::string SystemErrorText(int error) { return Reason(error); }
+
 std::string TemporaryFileName(std::string_view name, long pid, unsigned attempt) {
   std::string result = ".";
   result += TemporaryStem(name);

@@ -1,6 +1,8 @@
 #include "apps/FileList.h"
 
+#include "apps/FileIO.h"
 #include "apps/Texts.h"
+#include "apps/Translate.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -76,8 +78,8 @@ std::vector<std::string> ListSourceFiles(std::string_view program, const std::st
   std::error_code error;
   std::vector<std::string> names = ListMatchingFiles(dir, mask, &error);
   if (error) {
-    err << program << ": " << EscapeControlChars(dir) << ": cannot read the folder: " << error.message()
-        << "\n";
+    err << program << ": " << SafeFormat(Translate("%s is not a readable directory"), {EscapeControlChars(dir)})
+        << ": " << SystemErrorText(error.value()) << "\n";
   }
   return names;
 }

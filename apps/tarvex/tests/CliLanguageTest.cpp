@@ -93,7 +93,7 @@ TEST_F(CliLanguageTest, MessagesOffTheLogAndFileErrorsInGerman) {
 
   std::ostringstream out2, err2;
   EXPECT_EQ(RunCli({"--lang", "de", (fDir / "nowhere").string()}, out2, err2), 1);
-  EXPECT_EQ(err2.str(), "tarvex-cli: " + (fDir / "nowhere").string() + " ist kein lesbares Verzeichnis\n");
+  EXPECT_EQ(err2.str(), "tarvex-cli: " + (fDir / "nowhere").string() + " ist kein lesbares Verzeichnis: Datei oder Verzeichnis nicht gefunden\n");
 }
 
 TEST_F(CliLanguageTest, StartOptionsNeedTheirValues) {

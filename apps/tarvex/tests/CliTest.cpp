@@ -133,10 +133,10 @@ TEST(CliTest, UnreadableSourceFolderSaysWhy) {
     std::string source;
     std::string message;
   } cases[] = {
-      {(dir / "none").string(), (dir / "none").string() + ": cannot read the folder: No such file or directory"},
-      {(dir / "file").string(), (dir / "file").string() + ": cannot read the folder: Not a directory"},
+      {(dir / "none").string(), (dir / "none").string() + " is not a readable directory: No such file or directory"},
+      {(dir / "file").string(), (dir / "file").string() + " is not a readable directory: Not a directory"},
       {(dir / "new\nline").string(),
-       (dir / "new\\nline").string() + ": cannot read the folder: No such file or directory"},
+       (dir / "new\\nline").string() + " is not a readable directory: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

@@ -26,6 +26,9 @@ public:
 // `maxBytes`.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
+// The system's reason for `error` (an errno value) in the interface language.
+std::string SystemErrorText(int error);
+
 // Longest file name (one path component) the file systems take, in bytes.
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 

@@ -26,8 +26,8 @@ std::vector<std::string> ListMatchingFiles(const std::string& dir, std::string_v
                                            std::error_code* error = nullptr);
 
 // ListMatchingFiles for a headless program: when the folder cannot be read,
-// "PROGRAM: DIR: cannot read the folder: REASON" goes to `err` (the folder
-// name with its control characters escaped).
+// "PROGRAM: DIR is not a readable directory: REASON" goes to `err`
+// (translated; the folder name with its control characters escaped).
 std::vector<std::string> ListSourceFiles(std::string_view program, const std::string& dir,
                                          std::string_view mask, std::ostream& err);
 

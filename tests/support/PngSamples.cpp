@@ -27,6 +27,16 @@ int ChannelsOf(int colorType) {
   }
 }
 
+TPngSample PngSample(int width, int height, int colorType, int bitDepth) {
+  TPngSample s;
+  s.Width = width;
+  s.Height = height;
+  s.ColorType = colorType;
+  s.BitDepth = bitDepth;
+  s.Samples.assign(std::size_t(width) * height * ChannelsOf(colorType), 0);
+  return s;
+}
+
 std::vector<std::uint8_t> MakePng(const TPngSample& sample) {
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Throw, nullptr);

@@ -28,6 +28,9 @@ struct TPngSample {
 // The channels per pixel of a colour type.
 int ChannelsOf(int colorType);
 
+// A sample of that size and kind with every sample 0.
+TPngSample PngSample(int width, int height, int colorType, int bitDepth);
+
 // The PNG file of `sample`.
 std::vector<std::uint8_t> MakePng(const TPngSample& sample);
 

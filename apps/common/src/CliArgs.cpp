@@ -1,6 +1,7 @@
 #include "apps/CliArgs.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace apps {
 
@@ -51,6 +52,25 @@ std::optional<TCliArgs> ScanCliArguments(const std::vector<std::string>& args,
     result.Options.emplace_back(std::move(name), std::move(*value));
   }
   return result;
+}
+
+std::optional<int> AnswerUsageHelpVersion(std::string_view program, bool parsed, const std::string& error,
+                                          bool help, bool version, const std::string& usage,
+                                          std::string_view versionNumber, std::ostream& out,
+                                          std::ostream& err) {
+  if (!parsed) {
+    err << program << ": " << error << "\n\n" << usage;
+    return 2;
+  }
+  if (help) {
+    out << usage;
+    return 0;
+  }
+  if (version) {
+    out << program << " " << versionNumber << "\n";
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace apps

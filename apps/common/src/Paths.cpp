@@ -64,6 +64,10 @@ bool IsAbsolutePath(std::string_view path) {
   return !path.empty() && path.front() == kPathDelimiter;
 }
 
+std::string DestinationDirectory(std::string_view sourceDir, std::string_view destText) {
+  return IsAbsolutePath(destText) ? std::string(destText) : JoinPath(sourceDir, destText);
+}
+
 std::string ParentDirectory(std::string_view path) {
   const std::string_view trimmed = WithoutTrailingDelimiters(path);
   const std::size_t slash = trimmed.rfind(kPathDelimiter);

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using engine::raster::DecodePng;
 using engine::raster::TColor32;
 using test_support::MakePng;
+using test_support::PngSample;
 using test_support::TPngSample;
 
 using TBytes = std::vector<std::uint8_t>;
@@ -39,19 +40,9 @@ TBytes ReadFile(const fs::path& path) {
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TPngSample Sample(int width, int height, int colorType, int depth) {
-  TPngSample s;
-  s.Width = width;
-  s.Height = height;
-  s.ColorType = colorType;
-  s.BitDepth = depth;
-  s.Samples.assign(std::size_t(width) * height * test_support::ChannelsOf(colorType), 0);
-  return s;
-}
-
 // An RGBA image of straight pixels, rows top first.
 TBytes RgbaPng(int width, int height, const std::vector<TColor32>& pixels = {}) {
-  TPngSample s = Sample(width, height, 6, 8);
+  TPngSample s = PngSample(width, height, 6, 8);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const TColor32 c = pixels[i];
     s.Samples[4 * i] = (c >> 16) & 0xFF;
@@ -139,7 +130,7 @@ TEST_F(IconFileTest, RgbaMaskMarksTheBottomLeftColourWhateverItsAlpha) {
 }
 
 TEST_F(IconFileTest, RgbMaskMarksEveryPixelOfTheBottomLeftColour) {
-  TPngSample s = Sample(2, 2, 2, 8);
+  TPngSample s = PngSample(2, 2, 2, 8);
   s.Samples = {255, 255, 255, 10, 20, 30,    // top: white, dark
                255, 255, 255, 255, 255, 254};  // bottom: white, nearly white
   ASSERT_TRUE(WriteIconFile(Path("w.ico"), {MakePng(s)}));
@@ -166,25 +157,25 @@ void PrintTo(const TKindCase& c, std::ostream* os) { *os << c.name; }
 std::vector<TKindCase> KindCases() {
   std::vector<TKindCase> cases;
   auto add = [&](const char* name, TPngSample s, int bits, int table) { cases.push_back({name, std::move(s), bits, table}); };
-  TPngSample rgba = Sample(5, 3, 6, 8);
+  TPngSample rgba = PngSample(5, 3, 6, 8);
   for (std::size_t i = 0; i < rgba.Samples.size(); ++i) rgba.Samples[i] = std::uint16_t(i * 17 % 256);
   add("Rgba", rgba, 32, 0);
-  TPngSample rgba16 = Sample(5, 3, 6, 16);
+  TPngSample rgba16 = PngSample(5, 3, 6, 16);
   for (std::size_t i = 0; i < rgba16.Samples.size(); ++i) rgba16.Samples[i] = std::uint16_t(i * 4099);
   add("Rgba16", rgba16, 32, 0);
-  TPngSample rgb = Sample(5, 3, 2, 8);
+  TPngSample rgb = PngSample(5, 3, 2, 8);
   for (std::size_t i = 0; i < rgb.Samples.size(); ++i) rgb.Samples[i] = std::uint16_t(i * 31 % 256);
   add("Rgb", rgb, 24, 0);
-  TPngSample rgb16 = Sample(5, 3, 2, 16);
+  TPngSample rgb16 = PngSample(5, 3, 2, 16);
   for (std::size_t i = 0; i < rgb16.Samples.size(); ++i) rgb16.Samples[i] = std::uint16_t(i * 3001);
   add("Rgb16", rgb16, 24, 0);
   TPngSample rgbTrns = rgb;
   rgbTrns.TransparentColor = {rgb.Samples[3], rgb.Samples[4], rgb.Samples[5]};
   add("RgbWithTransparentColour", rgbTrns, 24, 0);
-  TPngSample greyAlpha = Sample(5, 3, 4, 8);
+  TPngSample greyAlpha = PngSample(5, 3, 4, 8);
   for (std::size_t i = 0; i < greyAlpha.Samples.size(); ++i) greyAlpha.Samples[i] = std::uint16_t(i * 23 % 256);
   add("GreyAlpha", greyAlpha, 32, 256);
-  TPngSample palette = Sample(5, 3, 3, 8);
+  TPngSample palette = PngSample(5, 3, 3, 8);
   for (int i = 0; i < 20; ++i) palette.Palette.push_back({std::uint8_t(i * 12), std::uint8_t(200 - i), std::uint8_t(i)});
   for (std::size_t i = 0; i < palette.Samples.size(); ++i) palette.Samples[i] = std::uint16_t(i % 20);
   TPngSample partial = palette;
@@ -194,33 +185,33 @@ std::vector<TKindCase> KindCases() {
   paletteSingle.TransparencyAlpha = {255, 255, 0};
   add("Palette8WithOneClearEntry", paletteSingle, 8, 20);
   add("Palette8", palette, 8, 20);
-  TPngSample palette4 = Sample(5, 3, 3, 4);
+  TPngSample palette4 = PngSample(5, 3, 3, 4);
   for (int i = 0; i < 9; ++i) palette4.Palette.push_back({std::uint8_t(i * 30), 0, std::uint8_t(255 - i)});
   for (std::size_t i = 0; i < palette4.Samples.size(); ++i) palette4.Samples[i] = std::uint16_t(i % 9);
   add("Palette4", palette4, 4, 9);
-  TPngSample palette2 = Sample(5, 3, 3, 2);
+  TPngSample palette2 = PngSample(5, 3, 3, 2);
   palette2.Palette = {{1, 2, 3}, {40, 50, 60}, {200, 0, 0}};
   for (std::size_t i = 0; i < palette2.Samples.size(); ++i) palette2.Samples[i] = std::uint16_t(i % 3);
   add("Palette2", palette2, 4, 3);
-  TPngSample palette1 = Sample(5, 3, 3, 1);
+  TPngSample palette1 = PngSample(5, 3, 3, 1);
   palette1.Palette = {{0, 0, 255}, {255, 255, 0}};
   for (std::size_t i = 0; i < palette1.Samples.size(); ++i) palette1.Samples[i] = std::uint16_t(i % 2);
   add("Palette1", palette1, 1, 2);
-  TPngSample grey1 = Sample(5, 3, 0, 1);
+  TPngSample grey1 = PngSample(5, 3, 0, 1);
   for (std::size_t i = 0; i < grey1.Samples.size(); ++i) grey1.Samples[i] = std::uint16_t(i % 3 == 0);
   add("Grey1", grey1, 1, 2);
-  TPngSample grey2 = Sample(5, 3, 0, 2);
+  TPngSample grey2 = PngSample(5, 3, 0, 2);
   for (std::size_t i = 0; i < grey2.Samples.size(); ++i) grey2.Samples[i] = std::uint16_t(i % 4);
   add("Grey2", grey2, 4, 4);
-  TPngSample grey4 = Sample(5, 3, 0, 4);
+  TPngSample grey4 = PngSample(5, 3, 0, 4);
   for (std::size_t i = 0; i < grey4.Samples.size(); ++i) grey4.Samples[i] = std::uint16_t(i % 16);
   TPngSample grey4Trns = grey4;
   grey4Trns.TransparentColor = {2};
   add("Grey4WithTransparentLevel", grey4Trns, 4, 16);
-  TPngSample grey8 = Sample(5, 3, 0, 8);
+  TPngSample grey8 = PngSample(5, 3, 0, 8);
   for (std::size_t i = 0; i < grey8.Samples.size(); ++i) grey8.Samples[i] = std::uint16_t(i * 13);
   add("Grey8", grey8, 24, 256);
-  TPngSample grey16 = Sample(5, 3, 0, 16);
+  TPngSample grey16 = PngSample(5, 3, 0, 16);
   for (std::size_t i = 0; i < grey16.Samples.size(); ++i) grey16.Samples[i] = std::uint16_t(i * 4111);
   add("Grey16", grey16, 24, 256);
   TPngSample interlaced = palette4;

@@ -41,6 +41,8 @@ const PathCase kPathCases[] = {
     {"JoinEmptyDir", [] { return JoinPath("", "png"); }, "png"},
     {"JoinEmptyName", [] { return JoinPath("/art", ""); }, "/art"},
     {"JoinRelative", [] { return JoinPath("png", "logo.png"); }, "png/logo.png"},
+    {"DestinationRelative", [] { return DestinationDirectory("/art", "ico"); }, "/art/ico"},
+    {"DestinationAbsolute", [] { return DestinationDirectory("/art", "/icons"); }, "/icons"},
 
     {"BuildAddsExt", [] { return BuildFileName("/cfg", "Tarvex", "ini"); }, "/cfg/Tarvex.ini"},
     {"BuildKeepsExt", [] { return BuildFileName("/cfg/", "a.cfg", "ini"); }, "/cfg/a.cfg"},

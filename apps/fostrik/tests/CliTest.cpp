@@ -47,10 +47,8 @@ fs::path MakeFixture(const std::string& name, const std::string& pngName) {
   const fs::path dir = fs::path(TEST_BINARY_DIR) / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
-  test_support::TPngSample s;
-  s.Width = 20;
-  s.Height = 10;
-  s.Samples.assign(20 * 10 * 4, 200);
+  test_support::TPngSample s = test_support::PngSample(20, 10, 6, 8);
+  s.Samples.assign(s.Samples.size(), 200);
   apps::WriteFileAtomically((dir / pngName).string(), test_support::MakePng(s));
   std::ofstream(dir / "bad.png") << "not a png";
   return dir;

@@ -27,11 +27,8 @@ TBytes ReadFile(const fs::path& path) {
 
 // A plain RGB PNG file of `width` x `height`.
 void WritePng(const fs::path& path, int width, int height) {
-  test_support::TPngSample s;
-  s.Width = width;
-  s.Height = height;
-  s.ColorType = 2;
-  s.Samples.assign(std::size_t(width) * height * 3, 77);
+  test_support::TPngSample s = test_support::PngSample(width, height, 2, 8);
+  s.Samples.assign(s.Samples.size(), 77);
   apps::WriteFileAtomically(path.string(), test_support::MakePng(s));
 }
 

@@ -14,6 +14,7 @@ namespace engine::raster {
 namespace {
 
 using test_support::MakePng;
+using test_support::PngSample;
 using test_support::TPngSample;
 
 TColor32 Argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
@@ -26,15 +27,6 @@ std::uint32_t Round16(std::uint32_t v) { return std::uint32_t(std::nearbyint(v *
 std::uint32_t To8(std::uint32_t v, int depth) {
   if (depth == 16) return Round16(v);
   return v * 255 / ((1u << depth) - 1);
-}
-
-TPngSample Sample(int width, int height, int colorType, int depth) {
-  TPngSample s;
-  s.Width = width;
-  s.Height = height;
-  s.ColorType = colorType;
-  s.BitDepth = depth;
-  return s;
 }
 
 // An image of every kind with samples that run through the whole range of
@@ -109,8 +101,8 @@ TEST(PngDecodeTest, EveryColourTypeAndDepthPlainAndInterlaced) {
 }
 
 TEST(PngDecodeTest, SixteenBitSamplesRoundToNearest) {
-  TPngSample s = Sample(256, 256, 0, 16);
-  for (std::uint32_t v = 0; v < 65536; ++v) s.Samples.push_back(std::uint16_t(v));
+  TPngSample s = PngSample(256, 256, 0, 16);
+  for (std::uint32_t v = 0; v < 65536; ++v) s.Samples[v] = std::uint16_t(v);
   const TDecodedPng png = DecodePng(MakePng(s));
   for (std::uint32_t v = 0; v < 65536; ++v) {
     ASSERT_EQ(png.Pixels[v] & 0xFF, Round16(v)) << v;
@@ -119,7 +111,7 @@ TEST(PngDecodeTest, SixteenBitSamplesRoundToNearest) {
 
 TEST(PngDecodeTest, TransparencyChunks) {
   // Grey: the named level becomes transparent, other pixels stay opaque.
-  TPngSample grey = Sample(3, 1, 0, 4);
+  TPngSample grey = PngSample(3, 1, 0, 4);
   grey.Samples = {5, 6, 5};
   grey.TransparentColor = {5};
   TDecodedPng png = DecodePng(MakePng(grey));
@@ -127,7 +119,7 @@ TEST(PngDecodeTest, TransparencyChunks) {
   EXPECT_EQ(png.TransparentColor, Argb(255, 85, 85, 85));
 
   // 16-bit RGB: an exact match of all three samples only.
-  TPngSample rgb = Sample(2, 1, 2, 16);
+  TPngSample rgb = PngSample(2, 1, 2, 16);
   rgb.Samples = {1000, 2000, 3000, 1000, 2000, 3001};
   rgb.TransparentColor = {1000, 2000, 3000};
   png = DecodePng(MakePng(rgb));
@@ -136,7 +128,7 @@ TEST(PngDecodeTest, TransparencyChunks) {
   EXPECT_EQ(png.TransparentColor, Argb(255, Round16(1000), Round16(2000), Round16(3000)));
 
   // Palette: alpha values for the first entries, the rest opaque.
-  TPngSample pal = Sample(3, 1, 3, 8);
+  TPngSample pal = PngSample(3, 1, 3, 8);
   pal.Palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
   pal.TransparencyAlpha = {0, 128};
   pal.Samples = {0, 1, 2};
@@ -159,8 +151,8 @@ void PutBigEndian(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v)
 void FixHeaderCrc(std::vector<std::uint8_t>& d) { PutBigEndian(d, 29, std::uint32_t(crc32(0, &d[12], 17))); }
 
 std::vector<std::uint8_t> SmallRgba() {
-  TPngSample s = Sample(4, 3, 6, 8);
-  for (int i = 0; i < 48; ++i) s.Samples.push_back(std::uint16_t(i * 5));
+  TPngSample s = PngSample(4, 3, 6, 8);
+  for (int i = 0; i < 48; ++i) s.Samples[i] = std::uint16_t(i * 5);
   return MakePng(s);
 }
 
@@ -215,7 +207,7 @@ TEST(PngDecodeTest, DamagedDataIsADecodingError) {
   EXPECT_THROW(DecodePng(std::vector<std::uint8_t>(100, 'x')), EPngError);
 
   // A palette image without a palette.
-  TPngSample pal = Sample(2, 2, 0, 8);
+  TPngSample pal = PngSample(2, 2, 0, 8);
   pal.Samples = {0, 1, 2, 3};
   std::vector<std::uint8_t> noPalette = MakePng(pal);
   noPalette[25] = 3;

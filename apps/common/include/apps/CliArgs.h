@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,14 @@ using TCliOptionTaker =
 std::optional<TCliArgs> ScanCliArguments(const std::vector<std::string>& args,
                                          const std::vector<std::string_view>& valueOptions,
                                          std::string& error, const TCliOptionTaker& take = {});
+
+// What every headless program does before its work, as exit status: a usage
+// error (not `parsed`) prints "PROGRAM: ERROR", a blank line and the usage on
+// `err` (2); `help` prints the usage and `version` "PROGRAM VERSION" on `out`
+// (0). nullopt when the program goes on with its work.
+std::optional<int> AnswerUsageHelpVersion(std::string_view program, bool parsed, const std::string& error,
+                                          bool help, bool version, const std::string& usage,
+                                          std::string_view versionNumber, std::ostream& out,
+                                          std::ostream& err);
 
 }  // namespace apps

@@ -35,6 +35,10 @@ std::string BuildFileName(std::string_view dir, std::string_view name, std::stri
 // True when `path` starts with the delimiter.
 bool IsAbsolutePath(std::string_view path);
 
+// Where a convert command writes: `destText` when it is an absolute path,
+// otherwise `sourceDir` joined with it.
+std::string DestinationDirectory(std::string_view sourceDir, std::string_view destText);
+
 // `path` without a trailing delimiter, cut before its last delimiter; `path`
 // unchanged when the only delimiter is its first character or there is none.
 std::string ParentDirectory(std::string_view path);

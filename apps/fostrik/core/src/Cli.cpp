@@ -59,17 +59,10 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string error;
   const std::optional<TCliOptions> options = ParseCliArguments(args, error);
-  if (!options) {
-    err << kProgram << ": " << error << "\n\n" << CliUsage();
-    return 2;
-  }
-  if (options->Help) {
-    out << CliUsage();
-    return 0;
-  }
-  if (options->Version) {
-    out << kProgram << " " << FOSTRIK_VERSION << "\n";
-    return 0;
+  if (const std::optional<int> status =
+          AnswerUsageHelpVersion(kProgram, options.has_value(), error, options && options->Help,
+                                 options && options->Version, CliUsage(), FOSTRIK_VERSION, out, err)) {
+    return *status;
   }
   StartProgram(options->Start, CurrentProgramPlace());
   if (options->PngFiles.empty()) {

@@ -47,8 +47,7 @@ bool RenderIconSize(int size, ISVG& svg, std::vector<std::uint8_t>& png) {
 TConvertCommand::TConvertCommand(TConvertOptions options) : fOptions(std::move(options)) {}
 
 std::string TConvertCommand::DestinationDir() const {
-  if (IsAbsolutePath(fOptions.DestText)) return fOptions.DestText;
-  return JoinPath(fOptions.SourceDir, fOptions.DestText);
+  return DestinationDirectory(fOptions.SourceDir, fOptions.DestText);
 }
 
 bool TConvertCommand::ConvertFile(ISVG& svg, const std::string& name, const std::string& destDir,

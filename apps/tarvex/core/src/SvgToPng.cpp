@@ -83,8 +83,7 @@ bool ConvertSvgFile(ISVG& svg, int scalePercent, const std::optional<TPixelSize>
 TConvertCommand::TConvertCommand(TConvertOptions options) : fOptions(std::move(options)) {}
 
 std::string TConvertCommand::DestinationDir() const {
-  if (IsAbsolutePath(fOptions.DestText)) return fOptions.DestText;
-  return JoinPath(fOptions.SourceDir, fOptions.DestText);
+  return DestinationDirectory(fOptions.SourceDir, fOptions.DestText);
 }
 
 void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink& onLine) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <engine/Color32.h>
 #include <engine/vector/Geometry.h>
 
 namespace engine::raster {
@@ -20,9 +21,7 @@ using engine::vector::TPoint;
 using engine::vector::TPointD;
 using engine::vector::TRect;
 
-// One pixel, 0xAARRGGBB; in memory (little-endian) the bytes are B, G, R, A.
-// Straight alpha unless the image says it is premultiplied.
-using TColor32 = std::uint32_t;
+using engine::TColor32;
 using PColor32 = TColor32*;
 
 // The four bytes of a TColor32 in memory order.

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include <engine/raster/Raster32.h>
+#include <engine/svg/Color.h>
 #include <engine/svg/Values.h>
 #include <engine/vector/Geometry.h>
 #include <engine/vector/Matrix.h>
-#include <engine/vector/Rasterizer.h>
-#include <engine/vector/Stroke.h>
+#include <engine/vector/PaintStyles.h>
 
 namespace engine::svg {
 
@@ -26,7 +25,6 @@ class TFilterElement;
 class TMarkerElement;
 class TMaskElement;
 
-using engine::raster::TColor32;
 using engine::vector::TEndCap;
 using engine::vector::TFillRule;
 using engine::vector::TJoinStyle;

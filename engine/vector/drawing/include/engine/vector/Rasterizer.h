@@ -12,13 +12,12 @@
 
 #include <engine/raster/Raster32.h>
 #include <engine/vector/Geometry.h>
+#include <engine/vector/PaintStyles.h>
 
 namespace engine::vector {
 
 class TCustomRenderer;
 class TCustomRendererCache;
-
-enum class TFillRule : std::uint8_t { frEvenOdd = 0, frNonZero = 1, frPositive = 2, frNegative = 3 };
 
 // Alpha of a row cell from the accumulated signed coverage `sum` (one row of a
 // polygon interior sums to +1 or -1). Full opacity is reached at 255/318 of

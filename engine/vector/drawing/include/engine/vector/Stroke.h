@@ -14,16 +14,12 @@
 
 #include <engine/raster/Raster32.h>
 #include <engine/vector/Geometry.h>
+#include <engine/vector/PaintStyles.h>
 
 namespace engine::vector {
 
 class TCustomRenderer;
 class TCustomRendererCache;
-
-// jsButt joins are bevels (the two offset edges connected straight).
-enum class TJoinStyle : std::uint8_t { jsAuto = 0, jsSquare = 1, jsButt = 2, jsMiter = 3, jsRound = 4 };
-// ecPolygon: the paths are closed polygons (no caps).
-enum class TEndCap : std::uint8_t { ecPolygon = 0, ecButt = 1, ecSquare = 2, ecRound = 3 };
 
 // Miter limit used when the given one is <= 0.
 inline constexpr double kDefaultMiterLimit = 4.0;

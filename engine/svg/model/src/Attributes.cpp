@@ -1,9 +1,10 @@
 #include <engine/svg/Attributes.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numbers>
 #include <string>
+#include <utility>
 
 #include <engine/svg/Elements.h>
 #include <engine/svg/NameHash.h>
@@ -12,13 +13,15 @@
 #include <engine/svg/XmlParser.h>
 #include <engine/vector/Matrix.h>
 
-#include <engine/svg/ElementNames.h>
+#include "AttributeValues.h"
 
 namespace engine::svg {
 
-namespace {
-
 // ---- Value readers of the table ----------------------------------------------------
+
+namespace attr {
+
+namespace {
 
 struct TCursor {
   const char* c;
@@ -26,8 +29,11 @@ struct TCursor {
   explicit TCursor(std::string_view text) noexcept : c(text.data()), end(text.data() + text.size()) {}
 };
 
-// ReadNumber; 0 when nothing can be read.
-double Number(std::string_view value, bool allowComma = false) noexcept {
+bool IsAsciiLetter(char ch) noexcept { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+}  // namespace
+
+double Number(std::string_view value, bool allowComma) noexcept {
   TCursor cur(value);
   double v = 0;
   if (!ReadNumber(cur.c, cur.end, allowComma, v)) v = 0;
@@ -39,7 +45,6 @@ bool TryNumber(std::string_view value, double& v) noexcept {
   return ReadNumber(cur.c, cur.end, false, v);
 }
 
-// A length as written; 0 (utNumber) when nothing can be read.
 TValue Length(std::string_view value) noexcept {
   TCursor cur(value);
   TValue v;
@@ -47,10 +52,8 @@ TValue Length(std::string_view value) noexcept {
   return v;
 }
 
-// The number as written, its unit ignored.
 double RawNumber(std::string_view value) noexcept { return Length(value).rawVal; }
 
-// All numbers of the value, commas allowed between them.
 std::vector<double> NumberList(std::string_view value) {
   std::vector<double> list;
   TCursor cur(value);
@@ -61,9 +64,17 @@ std::vector<double> NumberList(std::string_view value) {
   return list;
 }
 
-bool IsAsciiLetter(char ch) noexcept { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+std::vector<engine::vector::TPointD> PointList(std::string_view value) {
+  std::vector<engine::vector::TPointD> points;
+  TCursor cur(value);
+  double x = 0, y = 0;
+  while (NumberFollows(cur.c, cur.end, true) && ReadNumber(cur.c, cur.end, true, x) &&
+         ReadNumber(cur.c, cur.end, true, y)) {
+    points.push_back({x, y});
+  }
+  return points;
+}
 
-// The first run of letters after optional whitespace and one comma.
 std::uint32_t Keyword(std::string_view value) noexcept {
   TCursor cur(value);
   SkipBlanks(cur.c, cur.end);
@@ -76,20 +87,17 @@ std::uint32_t Keyword(std::string_view value) noexcept {
   return NameHash(std::string_view(start, static_cast<std::size_t>(cur.c - start)));
 }
 
-constexpr std::uint32_t WholeKeyword(std::string_view value) noexcept { return NameHash(value); }
+std::uint32_t WholeKeyword(std::string_view value) noexcept { return NameHash(value); }
 
 bool StartsWithNoCase(std::string_view value, std::string_view prefix) noexcept {
   return value.size() >= prefix.size() && SameTextAscii(value.substr(0, prefix.size()), prefix);
 }
 
-// Colour into an existing value (its alpha is kept by a colour without one).
 void ColorInto(std::string_view value, TColor32& color) noexcept {
   TColor32 c = color;
   if (ReadColor(value, c)) color = c;
 }
 
-// fill-opacity and flood-opacity of flood primitives, stop-opacity: the
-// opacity becomes the colour's alpha byte.
 void OpacityIntoColor(std::string_view value, TColor32& c) noexcept {
   if (c == 0) {
     c = 0x00010101;  // transparent, but not the colour none
@@ -110,42 +118,6 @@ void OpacityIntoColor(std::string_view value, TColor32& c) noexcept {
 
 double Clamp01(double v) noexcept { return std::clamp(v, 0.0, 1.0); }
 
-// Four numbers (the second to fourth may follow commas); all 0 when one is missing.
-// "[defer] <align> [meet|slice]"; an unreadable value keeps the default.
-void ReadAspectRatio(TSvgElement& el, std::string_view value) noexcept {
-  std::size_t pos = 0;
-  const auto word = [&]() {
-    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t' || value[pos] == '\n' ||
-                                  value[pos] == '\r'))
-      ++pos;
-    const std::size_t start = pos;
-    while (pos < value.size() && !(value[pos] == ' ' || value[pos] == '\t' || value[pos] == '\n' ||
-                                   value[pos] == '\r'))
-      ++pos;
-    return value.substr(start, pos - start);
-  };
-  std::string_view align = word();
-  if (align == "defer") align = word();
-  int x = 1, y = 1;
-  if (align == "none") {
-    x = -1;
-  } else if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
-    const auto axis = [](std::string_view s) {
-      return s == "Min" ? 0 : s == "Mid" ? 1 : s == "Max" ? 2 : -2;
-    };
-    x = axis(align.substr(1, 3));
-    y = axis(align.substr(5, 3));
-    if (x < 0 || y < 0) return;
-  } else {
-    return;
-  }
-  const std::string_view mode = word();
-  if (!mode.empty() && mode != "meet" && mode != "slice") return;
-  el.alignX = x;
-  el.alignY = y;
-  el.slice = mode == "slice";
-}
-
 TRectWH ViewBox(std::string_view value) noexcept {
   TCursor cur(value);
   double v[4] = {0, 0, 0, 0};
@@ -154,6 +126,19 @@ TRectWH ViewBox(std::string_view value) noexcept {
   }
   return TRectWH{v[0], v[1], v[2], v[3]};
 }
+
+void ApplyTransform(TMatrixD& matrix, std::string_view value) {
+  const TMatrixD m = ReadTransform(value);
+  engine::vector::PrependMatrix(m, matrix);
+}
+
+}  // namespace attr
+
+namespace {
+
+using namespace attr;
+
+// ---- Text values ---------------------------------------------------------------------
 
 void SetFontWeight(TSVGFontInfo& font, std::string_view value) noexcept {
   double n = 0;
@@ -176,7 +161,7 @@ bool IsFontWordByte(char ch) noexcept {
 
 // font: "italic bold 12px serif" and the like, word by word.
 void ApplyFontShorthand(TSVGFontInfo& font, std::string_view value) {
-  TCursor cur(value);
+  attr::TCursor cur(value);
   for (;;) {
     SkipBlanks(cur.c, cur.end);
     if (cur.c >= cur.end || std::string_view(cur.c, static_cast<std::size_t>(cur.end - cur.c)) == ";") {
@@ -235,7 +220,7 @@ void ApplyFontFamily(TSVGFontInfo& font, std::string_view value) {
     pos = comma + 1;
   }
 
-  TCursor cur(value);
+  attr::TCursor cur(value);
   for (;;) {
     while (cur.c < cur.end &&
            (static_cast<unsigned char>(*cur.c) <= 32 || *cur.c == ',' || *cur.c == '\'')) {
@@ -255,544 +240,352 @@ void ApplyFontFamily(TSVGFontInfo& font, std::string_view value) {
   }
 }
 
-void ApplyTransform(TMatrixD& matrix, std::string_view value) {
-  const TMatrixD m = ReadTransform(value);
-  engine::vector::PrependMatrix(m, matrix);
+
+// ---- Presentation readers: every element, into its draw data ---------------------
+
+TFillRule FillRuleOf(std::string_view value) noexcept {
+  return !value.empty() && LowerAscii(value.front()) == 'e' ? TFillRule::frEvenOdd : TFillRule::frNonZero;
 }
 
-template <class T>
-T* As(TBaseElement& el) noexcept {
-  return dynamic_cast<T*>(&el);
+void ReadColorAttr(TBaseElement& el, std::string_view value) {
+  TColor32 c = ColorUnset;
+  ColorInto(value, c);
+  el.fDrawData.currentColor = c;
+  // Values resolved while loading (a stop's currentColor) see the colour set
+  // most recently in document order.
+  if (el.fReader && c != ColorUnset) el.fReader->currentColor = c;
 }
+
+void ReadFill(TBaseElement& el, std::string_view value) {
+  TDrawData& dd = el.fDrawData;
+  if (StartsWithNoCase(value, "url(")) {
+    dd.fillEl = ReadUrlRef(value);
+    el.NoteReference();
+  } else {
+    ColorInto(value, dd.fillColor);
+  }
+}
+
+void ReadStroke(TBaseElement& el, std::string_view value) {
+  TDrawData& dd = el.fDrawData;
+  if (StartsWithNoCase(value, "url(")) {
+    dd.strokeEl = ReadUrlRef(value);
+    el.NoteReference();
+  } else if (StartsWithNoCase(value, "currentcolor")) {
+    dd.strokeColor = ColorCurrent;
+  } else {
+    ColorInto(value, dd.strokeColor);
+  }
+}
+
+// fill-opacity, stroke-opacity: clamped to 0..1, an unreadable value gives 0.
+template <double TDrawData::*Field>
+void ReadPaintOpacity(TBaseElement& el, std::string_view value) {
+  el.fDrawData.*Field = Clamp01(Number(value));
+}
+
+// fill-rule, clip-rule.
+template <TFillRule TDrawData::*Field>
+void ReadRule(TBaseElement& el, std::string_view value) {
+  el.fDrawData.*Field = FillRuleOf(value);
+}
+
+void ReadStrokeWidth(TBaseElement& el, std::string_view value) { el.fDrawData.strokeWidth = Length(value); }
+
+void ReadLinecap(TBaseElement& el, std::string_view value) {
+  switch (Keyword(value)) {
+    case NameHash("butt"): el.fDrawData.strokeCap = TEndCap::ecButt; break;
+    case NameHash("square"): el.fDrawData.strokeCap = TEndCap::ecSquare; break;
+    case NameHash("round"): el.fDrawData.strokeCap = TEndCap::ecRound; break;
+    default: break;
+  }
+}
+
+void ReadLinejoin(TBaseElement& el, std::string_view value) {
+  switch (Keyword(value)) {
+    case NameHash("miter"): el.fDrawData.strokeJoin = TJoinStyle::jsMiter; break;
+    case NameHash("round"): el.fDrawData.strokeJoin = TJoinStyle::jsRound; break;
+    // The stroker's butt join is the bevel (its square join reaches half the
+    // width beyond the corner).
+    case NameHash("bevel"): el.fDrawData.strokeJoin = TJoinStyle::jsButt; break;
+    default: break;
+  }
+}
+
+void ReadMiterLimit(TBaseElement& el, std::string_view value) { el.fDrawData.strokeMitLim = Number(value); }
+
+void ReadDashArray(TBaseElement& el, std::string_view value) {
+  // A later record replaces the list; "none" is the pattern of no length,
+  // which strokes solid and overrides an inherited pattern.
+  std::vector<double> list = NumberList(value);
+  if (!list.empty()) {
+    el.fDrawData.dashArray = std::move(list);
+  } else if (Keyword(value) == NameHash("none")) {
+    el.fDrawData.dashArray = {0};
+  }
+}
+
+void ReadDashOffset(TBaseElement& el, std::string_view value) { el.fDrawData.dashOffset = Number(value, true); }
+
+void ReadOpacity(TBaseElement& el, std::string_view value) {
+  double n = 0;
+  if (TryNumber(value, n) && !std::isnan(n)) {
+    el.fDrawData.opacity = static_cast<std::int32_t>(std::nearbyint(Clamp01(n) * 255));
+  }
+}
+
+void ReadDisplay(TBaseElement& el, std::string_view value) {
+  if (WholeKeyword(value) == NameHash("none")) el.fDrawData.visible = false;
+}
+
+void ReadVisibility(TBaseElement& el, std::string_view value) {
+  switch (WholeKeyword(value)) {
+    case NameHash("hidden"):
+    case NameHash("collapse"): el.fDrawData.visible = false; break;
+    case NameHash("visible"): el.fDrawData.visible = true; break;
+    default: break;
+  }
+}
+
+void ReadClipPath(TBaseElement& el, std::string_view value) {
+  el.fDrawData.clipElRef = ReadUrlRef(value);
+  el.NoteReference();
+}
+
+void ReadTransformAttr(TBaseElement& el, std::string_view value) { ApplyTransform(el.fDrawData.matrix, value); }
+
+void ReadFont(TBaseElement& el, std::string_view value) { ApplyFontShorthand(el.fDrawData.fontInfo, value); }
+void ReadFontFamily(TBaseElement& el, std::string_view value) { ApplyFontFamily(el.fDrawData.fontInfo, value); }
+
+void ReadFontSize(TBaseElement& el, std::string_view value) {
+  double n = 0;
+  if (TryNumber(value, n)) el.fDrawData.fontInfo.size = n;
+}
+
+void ReadFontStyle(TBaseElement& el, std::string_view value) {
+  el.fDrawData.fontInfo.italic =
+      WholeKeyword(value) == NameHash("italic") ? TSvgItalicSyle::sfsItalic : TSvgItalicSyle::sfsNone;
+}
+
+void ReadFontWeight(TBaseElement& el, std::string_view value) { SetFontWeight(el.fDrawData.fontInfo, value); }
+
+// letter-spacing, textLength: a number, 0 when unreadable.
+template <double TSVGFontInfo::*Field>
+void ReadFontNumber(TBaseElement& el, std::string_view value) {
+  el.fDrawData.fontInfo.*Field = Number(value);
+}
+
+void ReadTextAnchor(TBaseElement& el, std::string_view value) {
+  TSVGFontInfo& font = el.fDrawData.fontInfo;
+  switch (WholeKeyword(value)) {
+    case NameHash("middle"): font.align = TSvgTextAlign::staCenter; break;
+    case NameHash("end"): font.align = TSvgTextAlign::staRight; break;
+    case NameHash("justify"): font.align = TSvgTextAlign::staJustify; break;
+    default: font.align = TSvgTextAlign::staLeft; break;
+  }
+}
+
+void ReadTextDecoration(TBaseElement& el, std::string_view value) {
+  TSVGFontInfo& font = el.fDrawData.fontInfo;
+  switch (WholeKeyword(value)) {
+    case NameHash("underline"): font.decoration = TFontDecoration::fdUnderline; break;
+    case NameHash("line-through"): font.decoration = TFontDecoration::fdStrikeThrough; break;
+    default: font.decoration = TFontDecoration::fdNone; break;
+  }
+}
+
+void ReadBaselineShift(TBaseElement& el, std::string_view value) {
+  TValue& shift = el.fDrawData.fontInfo.baseShift;
+  switch (Keyword(value)) {
+    case NameHash("sub"): shift.SetValue(-50, TUnitType::utPercent); break;
+    case NameHash("super"): shift.SetValue(50, TUnitType::utPercent); break;
+    case NameHash("baseline"): shift.SetValue(0, TUnitType::utPixel); break;
+    default: shift = Length(value); break;
+  }
+}
+
+using TPresentationReader = void (*)(TBaseElement&, std::string_view);
+
+constexpr std::size_t kAttrCount = static_cast<std::size_t>(TAttr::aZ) + 1;
+
+constexpr std::size_t Index(TAttr a) noexcept { return static_cast<std::size_t>(a); }
+
+// The presentation reader of each attribute; none for the attributes that
+// only element handlers know.
+constexpr std::array<TPresentationReader, kAttrCount> kPresentationReaders = [] {
+  std::array<TPresentationReader, kAttrCount> r{};
+  r[Index(TAttr::aTransform)] = &ReadTransformAttr;
+  r[Index(TAttr::aColor)] = &ReadColorAttr;
+  r[Index(TAttr::aFill)] = &ReadFill;
+  r[Index(TAttr::aFillOpacity)] = &ReadPaintOpacity<&TDrawData::fillOpacity>;
+  r[Index(TAttr::aFillRule)] = &ReadRule<&TDrawData::fillRule>;
+  r[Index(TAttr::aClipRule)] = &ReadRule<&TDrawData::clipRule>;
+  r[Index(TAttr::aStroke)] = &ReadStroke;
+  r[Index(TAttr::aStrokeWidth)] = &ReadStrokeWidth;
+  r[Index(TAttr::aStrokeOpacity)] = &ReadPaintOpacity<&TDrawData::strokeOpacity>;
+  r[Index(TAttr::aStrokeLinecap)] = &ReadLinecap;
+  r[Index(TAttr::aStrokeLinejoin)] = &ReadLinejoin;
+  r[Index(TAttr::aStrokeMiterlimit)] = &ReadMiterLimit;
+  r[Index(TAttr::aStrokeDasharray)] = &ReadDashArray;
+  r[Index(TAttr::aStrokeDashoffset)] = &ReadDashOffset;
+  r[Index(TAttr::aOpacity)] = &ReadOpacity;
+  r[Index(TAttr::aDisplay)] = &ReadDisplay;
+  r[Index(TAttr::aVisibility)] = &ReadVisibility;
+  r[Index(TAttr::aClipPath)] = &ReadClipPath;
+  r[Index(TAttr::aFont)] = &ReadFont;
+  r[Index(TAttr::aFontFamily)] = &ReadFontFamily;
+  r[Index(TAttr::aFontSize)] = &ReadFontSize;
+  r[Index(TAttr::aFontStyle)] = &ReadFontStyle;
+  r[Index(TAttr::aFontWeight)] = &ReadFontWeight;
+  r[Index(TAttr::aLetterSpacing)] = &ReadFontNumber<&TSVGFontInfo::spacing>;
+  r[Index(TAttr::aTextAnchor)] = &ReadTextAnchor;
+  r[Index(TAttr::aTextDecoration)] = &ReadTextDecoration;
+  r[Index(TAttr::aTextLength)] = &ReadFontNumber<&TSVGFontInfo::textLength>;
+  r[Index(TAttr::aBaselineShift)] = &ReadBaselineShift;
+  return r;
+}();
+
+// ---- The name table ------------------------------------------------------------------
+
+struct TAttrName {
+  std::string_view name;
+  TAttr attr;
+};
+
+// Every attribute name; names sharing a handler map to one attribute.
+constexpr TAttrName kAttrNames[] = {
+    {"id", TAttr::aId},
+    {"d", TAttr::aD},
+    {"points", TAttr::aPoints},
+    {"href", TAttr::aHref},
+    {"xlink:href", TAttr::aHref},
+    {"preserveAspectRatio", TAttr::aPreserveAspectRatio},
+    {"viewBox", TAttr::aViewBox},
+    {"x", TAttr::aX},
+    {"x1", TAttr::aX},
+    {"y", TAttr::aY},
+    {"y1", TAttr::aY},
+    {"x2", TAttr::aX2},
+    {"y2", TAttr::aY2},
+    {"width", TAttr::aWidth},
+    {"markerWidth", TAttr::aWidth},
+    {"height", TAttr::aHeight},
+    {"markerHeight", TAttr::aHeight},
+    {"cx", TAttr::aCx},
+    {"cy", TAttr::aCy},
+    {"r", TAttr::aR},
+    {"rx", TAttr::aR},
+    {"refX", TAttr::aR},
+    {"ry", TAttr::aRy},
+    {"refY", TAttr::aRy},
+    {"dx", TAttr::aDx},
+    {"dy", TAttr::aDy},
+    {"fx", TAttr::aFx},
+    {"fy", TAttr::aFy},
+    {"transform", TAttr::aTransform},
+    {"patternTransform", TAttr::aTransform},
+    {"gradientTransform", TAttr::aGradientTransform},
+    {"color", TAttr::aColor},
+    {"fill", TAttr::aFill},
+    {"flood-color", TAttr::aFill},
+    {"fill-opacity", TAttr::aFillOpacity},
+    {"flood-opacity", TAttr::aFillOpacity},
+    {"fill-rule", TAttr::aFillRule},
+    {"clip-rule", TAttr::aClipRule},
+    {"stroke", TAttr::aStroke},
+    {"stroke-width", TAttr::aStrokeWidth},
+    {"stroke-opacity", TAttr::aStrokeOpacity},
+    {"stroke-linecap", TAttr::aStrokeLinecap},
+    {"stroke-linejoin", TAttr::aStrokeLinejoin},
+    {"stroke-miterlimit", TAttr::aStrokeMiterlimit},
+    {"stroke-dasharray", TAttr::aStrokeDasharray},
+    {"stroke-dashoffset", TAttr::aStrokeDashoffset},
+    {"opacity", TAttr::aOpacity},
+    {"display", TAttr::aDisplay},
+    {"visibility", TAttr::aVisibility},
+    {"clip-path", TAttr::aClipPath},
+    {"mask", TAttr::aMask},
+    {"filter", TAttr::aFilter},
+    {"marker-start", TAttr::aMarkerStart},
+    {"marker-mid", TAttr::aMarkerMid},
+    {"marker-end", TAttr::aMarkerEnd},
+    {"font", TAttr::aFont},
+    {"font-family", TAttr::aFontFamily},
+    {"font-size", TAttr::aFontSize},
+    {"font-style", TAttr::aFontStyle},
+    {"font-weight", TAttr::aFontWeight},
+    {"letter-spacing", TAttr::aLetterSpacing},
+    {"text-anchor", TAttr::aTextAnchor},
+    {"text-decoration", TAttr::aTextDecoration},
+    {"textLength", TAttr::aTextLength},
+    {"baseline-shift", TAttr::aBaselineShift},
+    {"gradientUnits", TAttr::aUnits},
+    {"patternUnits", TAttr::aUnits},
+    {"spreadMethod", TAttr::aSpreadMethod},
+    {"offset", TAttr::aOffset},
+    {"stop-color", TAttr::aStopColor},
+    {"stop-opacity", TAttr::aStopOpacity},
+    {"clipPathUnits", TAttr::aClipPathUnits},
+    {"maskUnits", TAttr::aMaskUnits},
+    {"maskContentUnits", TAttr::aMaskContentUnits},
+    {"patternContentUnits", TAttr::aPatternContentUnits},
+    {"orient", TAttr::aOrient},
+    {"markerUnits", TAttr::aMarkerUnits},
+    {"in", TAttr::aIn},
+    {"in2", TAttr::aIn2},
+    {"result", TAttr::aResult},
+    {"operator", TAttr::aOperator},
+    {"k1", TAttr::aK1},
+    {"k2", TAttr::aK2},
+    {"k3", TAttr::aK3},
+    {"k4", TAttr::aK4},
+    {"values", TAttr::aValues},
+    {"type", TAttr::aType},
+    {"tableValues", TAttr::aTableValues},
+    {"slope", TAttr::aSlope},
+    {"intercept", TAttr::aIntercept},
+    {"stdDeviation", TAttr::aStdDeviation},
+    {"specularExponent", TAttr::aSpecularExponent},
+    {"z", TAttr::aZ},
+};
+
+struct THashedAttr {
+  std::uint32_t hash;
+  TAttr attr;
+};
+
+constexpr std::size_t kNameCount = std::size(kAttrNames);
+
+// The names by hash, for a binary search.
+constexpr std::array<THashedAttr, kNameCount> kAttrsByHash = [] {
+  std::array<THashedAttr, kNameCount> a{};
+  for (std::size_t i = 0; i < kNameCount; ++i) a[i] = {NameHash(kAttrNames[i].name), kAttrNames[i].attr};
+  std::sort(a.begin(), a.end(), [](const THashedAttr& x, const THashedAttr& y) { return x.hash < y.hash; });
+  return a;
+}();
+
+// Two names of one hash would be one attribute to the lookup.
+static_assert([] {
+  for (std::size_t i = 1; i < kNameCount; ++i) {
+    if (kAttrsByHash[i - 1].hash == kAttrsByHash[i].hash) return false;
+  }
+  return true;
+}());
 
 }  // namespace
 
+std::optional<TAttr> FindAttribute(std::uint32_t nameHash) noexcept {
+  const auto it = std::lower_bound(kAttrsByHash.begin(), kAttrsByHash.end(), nameHash,
+                                   [](const THashedAttr& a, std::uint32_t h) { return a.hash < h; });
+  if (it == kAttrsByHash.end() || it->hash != nameHash) return std::nullopt;
+  return it->attr;
+}
+
 void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
-  using namespace names;
-  const std::string_view value = attrib.value;
-  const std::uint32_t name = el.NameHashOf();
-  TDrawData& dd = el.fDrawData;
-  TSVGFontInfo& font = dd.fontInfo;
-
-  switch (attrib.hash) {
-    // ---- Structure and geometry ----
-    case NameHash("id"):
-      el.fId = std::string(value);
-      if (el.fReader) el.fReader->IdList().AddOrIgnore(value, &el);
-      break;
-    case NameHash("d"):
-      if (auto* p = As<TPathElement>(el)) p->fSvgPaths->Parse(value);
-      break;
-    case NameHash("points"):
-      if (auto* p = As<TPolyElement>(el)) {
-        p->path.clear();
-        TCursor cur(value);
-        double x = 0, y = 0;
-        while (NumberFollows(cur.c, cur.end, true) && ReadNumber(cur.c, cur.end, true, x) &&
-               ReadNumber(cur.c, cur.end, true, y)) {
-          p->path.push_back({x, y});
-        }
-      }
-      break;
-    case NameHash("href"):
-    case NameHash("xlink:href"):
-      if (name == kFeImage) {
-        static_cast<TFeImageElement&>(el).refEl = ReadUrlRef(value);
-      } else if (name == kImage) {
-        static_cast<TImageElement&>(el).fRefEl = ReadUrlRef(value);
-      } else if (name == kTextPath) {
-        static_cast<TTextPathElement&>(el).pathEl = ReadUrlRef(value);
-        el.NoteReference();
-      } else if (name == kUse) {
-        static_cast<TUseElement&>(el).fRefEl = ReadUrlRef(value);
-        el.NoteReference();
-      } else if (auto* f = As<TFillElement>(el)) {
-        f->refEl = ReadUrlRef(value);
-        el.NoteReference();
-      }
-      break;
-    case NameHash("preserveAspectRatio"):
-      if (name == kSvg) ReadAspectRatio(static_cast<TSvgElement&>(el), value);
-      break;
-    case NameHash("viewBox"):
-      if (name == kSvg) {
-        static_cast<TSvgElement&>(el).viewboxWH = ViewBox(value);
-      } else if (name == kSymbol) {
-        static_cast<TSymbolElement&>(el).viewboxWH = ViewBox(value);
-      } else if (name == kMarker) {
-        static_cast<TMarkerElement&>(el).markerBoxWH = ViewBox(value);
-      } else if (auto* p = As<TPatternElement>(el)) {
-        p->pattBoxWH = ViewBox(value);
-      }
-      break;
-    case NameHash("x"):
-    case NameHash("x1"):
-      if (name == kLine) {
-        static_cast<TLineElement&>(el).path[0].X = RawNumber(value);
-      } else if (name == kLinearGradient) {
-        static_cast<TLinGradElement&>(el).startPt.X = Length(value);
-      } else {
-        el.elRectWH.left = Length(value);
-      }
-      break;
-    case NameHash("y"):
-    case NameHash("y1"):
-      if (name == kLine) {
-        static_cast<TLineElement&>(el).path[0].Y = RawNumber(value);
-      } else if (name == kLinearGradient) {
-        static_cast<TLinGradElement&>(el).startPt.Y = Length(value);
-      } else {
-        el.elRectWH.top = Length(value);
-      }
-      break;
-    case NameHash("x2"):
-      if (name == kLine) {
-        static_cast<TLineElement&>(el).path[1].X = RawNumber(value);
-      } else if (name == kLinearGradient) {
-        static_cast<TLinGradElement&>(el).endPt.X = Length(value);
-      }
-      break;
-    case NameHash("y2"):
-      if (name == kLine) {
-        static_cast<TLineElement&>(el).path[1].Y = RawNumber(value);
-      } else if (name == kLinearGradient) {
-        static_cast<TLinGradElement&>(el).endPt.Y = Length(value);
-      }
-      break;
-    case NameHash("width"):
-    case NameHash("markerWidth"):
-      el.elRectWH.width = Length(value);
-      break;
-    case NameHash("height"):
-    case NameHash("markerHeight"):
-      el.elRectWH.height = Length(value);
-      break;
-    case NameHash("cx"):
-      if (name == kCircle) {
-        static_cast<TCircleElement&>(el).centerPt.X = Length(value);
-      } else if (name == kEllipse) {
-        static_cast<TEllipseElement&>(el).centerPt.X = Length(value);
-      } else if (name == kRadialGradient) {
-        static_cast<TRadGradElement&>(el).C.X = Length(value);
-      }
-      break;
-    case NameHash("cy"):
-      if (name == kCircle) {
-        static_cast<TCircleElement&>(el).centerPt.Y = Length(value);
-      } else if (name == kEllipse) {
-        static_cast<TEllipseElement&>(el).centerPt.Y = Length(value);
-      } else if (name == kRadialGradient) {
-        static_cast<TRadGradElement&>(el).C.Y = Length(value);
-      }
-      break;
-    case NameHash("r"):
-    case NameHash("rx"):
-    case NameHash("refX"):
-      if (name == kRect) {
-        static_cast<TRectElement&>(el).radius.X = Length(value);
-      } else if (name == kCircle) {
-        static_cast<TCircleElement&>(el).radius = Length(value);
-      } else if (name == kEllipse) {
-        static_cast<TEllipseElement&>(el).radius.X = Length(value);
-      } else if (name == kRadialGradient) {
-        auto& g = static_cast<TRadGradElement&>(el);
-        g.radius.X = Length(value);
-        g.radius.Y = g.radius.X;
-      } else if (name == kMarker) {
-        static_cast<TMarkerElement&>(el).refPt.X = Length(value);
-      }
-      break;
-    case NameHash("ry"):
-    case NameHash("refY"):
-      if (name == kRect) {
-        static_cast<TRectElement&>(el).radius.Y = Length(value);
-      } else if (name == kEllipse) {
-        static_cast<TEllipseElement&>(el).radius.Y = Length(value);
-      } else if (name == kMarker) {
-        static_cast<TMarkerElement&>(el).refPt.Y = Length(value);
-      }
-      break;
-    case NameHash("dx"):
-      if (name == kFeOffset) {
-        static_cast<TFeOffsetElement&>(el).offset.X = Length(value);
-      } else if (name == kFeDropShadow) {
-        static_cast<TFeDropShadowElement&>(el).offset.X = Length(value);
-      } else if (name == kText || name == kTSpan) {
-        static_cast<TTextElement&>(el).offset.X = Length(value);
-      }
-      break;
-    case NameHash("dy"):
-      if (name == kFeOffset) {
-        static_cast<TFeOffsetElement&>(el).offset.Y = Length(value);
-      } else if (name == kFeDropShadow) {
-        static_cast<TFeDropShadowElement&>(el).offset.Y = Length(value);
-      } else if (name == kText || name == kTSpan) {
-        static_cast<TTextElement&>(el).offset.Y = Length(value);
-      }
-      break;
-    case NameHash("fx"):
-      if (auto* g = As<TRadGradElement>(el)) g->F.X = Length(value);
-      break;
-    case NameHash("fy"):
-      if (auto* g = As<TRadGradElement>(el)) g->F.Y = Length(value);
-      break;
-    case NameHash("transform"):
-    case NameHash("patternTransform"):
-      ApplyTransform(dd.matrix, value);
-      break;
-    case NameHash("gradientTransform"):
-      if (As<TGradientElement>(el)) ApplyTransform(dd.matrix, value);
-      break;
-
-    // ---- Paint, visibility and references ----
-    case NameHash("color"): {
-      TColor32 c = ColorUnset;
-      ColorInto(value, c);
-      dd.currentColor = c;
-      if (el.fReader && c != ColorUnset) el.fReader->currentColor = c;
-      break;
-    }
-    case NameHash("fill"):
-    case NameHash("flood-color"):
-      if (name == kFeFlood) {
-        ColorInto(value, static_cast<TFeFloodElement&>(el).floodColor);
-      } else if (name == kFeDropShadow) {
-        ColorInto(value, static_cast<TFeDropShadowElement&>(el).floodColor);
-      } else if (StartsWithNoCase(value, "url(")) {
-        dd.fillEl = ReadUrlRef(value);
-        el.NoteReference();
-      } else {
-        ColorInto(value, dd.fillColor);
-      }
-      break;
-    case NameHash("fill-opacity"):
-    case NameHash("flood-opacity"):
-      if (name == kFeFlood) {
-        OpacityIntoColor(value, static_cast<TFeFloodElement&>(el).floodColor);
-      } else if (name == kFeDropShadow) {
-        OpacityIntoColor(value, static_cast<TFeDropShadowElement&>(el).floodColor);
-      } else {
-        dd.fillOpacity = Clamp01(Number(value));
-      }
-      break;
-    case NameHash("fill-rule"):
-      dd.fillRule = !value.empty() && LowerAscii(value.front()) == 'e' ? TFillRule::frEvenOdd
-                                                                       : TFillRule::frNonZero;
-      break;
-    case NameHash("clip-rule"):
-      dd.clipRule = !value.empty() && LowerAscii(value.front()) == 'e' ? TFillRule::frEvenOdd
-                                                                       : TFillRule::frNonZero;
-      break;
-    case NameHash("stroke"):
-      if (StartsWithNoCase(value, "url(")) {
-        dd.strokeEl = ReadUrlRef(value);
-        el.NoteReference();
-      } else if (StartsWithNoCase(value, "currentcolor")) {
-        dd.strokeColor = ColorCurrent;
-      } else {
-        ColorInto(value, dd.strokeColor);
-      }
-      break;
-    case NameHash("stroke-width"):
-      dd.strokeWidth = Length(value);
-      break;
-    case NameHash("stroke-opacity"):
-      dd.strokeOpacity = Clamp01(Number(value));
-      break;
-    case NameHash("stroke-linecap"):
-      switch (Keyword(value)) {
-        case NameHash("butt"): dd.strokeCap = TEndCap::ecButt; break;
-        case NameHash("square"): dd.strokeCap = TEndCap::ecSquare; break;
-        case NameHash("round"): dd.strokeCap = TEndCap::ecRound; break;
-        default: break;
-      }
-      break;
-    case NameHash("stroke-linejoin"):
-      switch (Keyword(value)) {
-        case NameHash("miter"): dd.strokeJoin = TJoinStyle::jsMiter; break;
-        case NameHash("round"): dd.strokeJoin = TJoinStyle::jsRound; break;
-        // The stroker's butt join is the bevel (its square join reaches half
-        // the width beyond the corner).
-        case NameHash("bevel"): dd.strokeJoin = TJoinStyle::jsButt; break;
-        default: break;
-      }
-      break;
-    case NameHash("stroke-miterlimit"):
-      dd.strokeMitLim = Number(value);
-      break;
-    case NameHash("stroke-dasharray"): {
-      // A later record replaces the list; "none" is the pattern of no length,
-      // which strokes solid and overrides an inherited pattern.
-      std::vector<double> list = NumberList(value);
-      if (!list.empty()) {
-        dd.dashArray = std::move(list);
-      } else if (Keyword(value) == NameHash("none")) {
-        dd.dashArray = {0};
-      }
-      break;
-    }
-    case NameHash("stroke-dashoffset"):
-      dd.dashOffset = Number(value, true);
-      break;
-    case NameHash("opacity"): {
-      double n = 0;
-      if (TryNumber(value, n) && !std::isnan(n)) {
-        dd.opacity = static_cast<std::int32_t>(std::nearbyint(Clamp01(n) * 255));
-      }
-      break;
-    }
-    case NameHash("display"):
-      if (WholeKeyword(value) == NameHash("none")) dd.visible = false;
-      break;
-    case NameHash("visibility"):
-      switch (WholeKeyword(value)) {
-        case NameHash("hidden"):
-        case NameHash("collapse"): dd.visible = false; break;
-        case NameHash("visible"): dd.visible = true; break;
-        default: break;
-      }
-      break;
-    case NameHash("clip-path"):
-      dd.clipElRef = ReadUrlRef(value);
-      el.NoteReference();
-      break;
-    case NameHash("mask"):
-      if (As<TShapeElement>(el)) {
-        dd.maskElRef = ReadUrlRef(value);
-        el.NoteReference();
-      }
-      break;
-    case NameHash("filter"):
-      if (As<TShapeElement>(el)) {
-        dd.filterElRef = ReadUrlRef(value);
-        el.NoteReference();
-      }
-      break;
-    case NameHash("marker-start"):
-      if (As<TShapeElement>(el)) {
-        dd.markerStart = ReadUrlRef(value);
-        el.NoteReference();
-      }
-      break;
-    case NameHash("marker-mid"):
-      if (As<TShapeElement>(el)) {
-        dd.markerMiddle = ReadUrlRef(value);
-        el.NoteReference();
-      }
-      break;
-    case NameHash("marker-end"):
-      if (As<TShapeElement>(el)) {
-        dd.markerEnd = ReadUrlRef(value);
-        el.NoteReference();
-      }
-      break;
-
-    // ---- Text ----
-    case NameHash("font"):
-      ApplyFontShorthand(font, value);
-      break;
-    case NameHash("font-family"):
-      ApplyFontFamily(font, value);
-      break;
-    case NameHash("font-size"): {
-      double n = 0;
-      if (TryNumber(value, n)) font.size = n;
-      break;
-    }
-    case NameHash("font-style"):
-      font.italic = WholeKeyword(value) == NameHash("italic") ? TSvgItalicSyle::sfsItalic
-                                                              : TSvgItalicSyle::sfsNone;
-      break;
-    case NameHash("font-weight"):
-      SetFontWeight(font, value);
-      break;
-    case NameHash("letter-spacing"):
-      font.spacing = Number(value);
-      break;
-    case NameHash("text-anchor"):
-      switch (WholeKeyword(value)) {
-        case NameHash("middle"): font.align = TSvgTextAlign::staCenter; break;
-        case NameHash("end"): font.align = TSvgTextAlign::staRight; break;
-        case NameHash("justify"): font.align = TSvgTextAlign::staJustify; break;
-        default: font.align = TSvgTextAlign::staLeft; break;
-      }
-      break;
-    case NameHash("text-decoration"):
-      switch (WholeKeyword(value)) {
-        case NameHash("underline"): font.decoration = TFontDecoration::fdUnderline; break;
-        case NameHash("line-through"): font.decoration = TFontDecoration::fdStrikeThrough; break;
-        default: font.decoration = TFontDecoration::fdNone; break;
-      }
-      break;
-    case NameHash("textLength"):
-      font.textLength = Number(value);
-      break;
-    case NameHash("baseline-shift"):
-      switch (Keyword(value)) {
-        case NameHash("sub"): font.baseShift.SetValue(-50, TUnitType::utPercent); break;
-        case NameHash("super"): font.baseShift.SetValue(50, TUnitType::utPercent); break;
-        case NameHash("baseline"): font.baseShift.SetValue(0, TUnitType::utPixel); break;
-        default: font.baseShift = Length(value); break;
-      }
-      break;
-
-    // ---- Gradients, patterns, markers ----
-    case NameHash("gradientUnits"):
-    case NameHash("patternUnits"):
-      if (auto* f = As<TFillElement>(el)) f->units = WholeKeyword(value);
-      break;
-    case NameHash("spreadMethod"):
-      if (auto* g = As<TGradientElement>(el)) {
-        switch (Keyword(value)) {
-          case NameHash("pad"): g->spreadMethod = TGradientFillStyle::gfsClamp; g->spreadGiven = true; break;
-          case NameHash("reflect"): g->spreadMethod = TGradientFillStyle::gfsMirror; g->spreadGiven = true; break;
-          case NameHash("repeat"): g->spreadMethod = TGradientFillStyle::gfsRepeat; g->spreadGiven = true; break;
-          default: break;
-        }
-      }
-      break;
-    case NameHash("offset"):
-      if (auto* s = As<TGradStopElement>(el)) s->offset = Length(value).GetValue(1, s->FractionLimit());
-      break;
-    case NameHash("stop-color"):
-      if (auto* s = As<TGradStopElement>(el)) {
-        // An unreadable value leaves ColorUnset (black when the stops are
-        // collected).
-        TColor32 c = s->color;
-        if (!ReadColor(value, c)) c = ColorUnset;
-        if (c == ColorCurrent && el.fReader) c = el.fReader->currentColor;
-        s->color = c;
-      }
-      break;
-    case NameHash("stop-opacity"):
-      if (auto* s = As<TGradStopElement>(el)) {
-        double n = 0;
-        if (TryNumber(value, n)) s->opacity = Clamp01(n);
-      }
-      break;
-    case NameHash("clipPathUnits"):
-      if (auto* c = As<TClipPathElement>(el)) c->units = WholeKeyword(value);
-      break;
-    case NameHash("maskUnits"):
-      if (auto* m = As<TMaskElement>(el)) m->units = WholeKeyword(value);
-      break;
-    case NameHash("maskContentUnits"):
-      if (auto* m = As<TMaskElement>(el)) m->contentUnits = WholeKeyword(value);
-      break;
-    case NameHash("patternContentUnits"):
-      if (auto* p = As<TPatternElement>(el)) p->contentUnits = WholeKeyword(value);
-      break;
-    case NameHash("orient"):
-      if (auto* m = As<TMarkerElement>(el)) {
-        const std::uint32_t k = WholeKeyword(value);
-        if (k == NameHash("auto-start-reverse")) {
-          m->autoStartReverse = true;
-          m->orientAuto = true;
-        } else if (k == NameHash("auto")) {
-          m->orientAuto = true;
-        } else {
-          // An angle: degrees, or with the unit deg or rad.
-          TValue a = Length(value);
-          if (a.IsValid()) m->orientAngle = a.GetValue(1, 0) * std::numbers::pi / 180;
-        }
-      }
-      break;
-    case NameHash("markerUnits"):
-      if (auto* m = As<TMarkerElement>(el)) m->userSpaceUnits = WholeKeyword(value) == NameHash("userSpaceOnUse");
-      break;
-
-    // ---- Filter primitives ----
-    case NameHash("in"):
-      if (auto* f = As<TFeBaseElement>(el)) f->in1 = std::string(value);
-      break;
-    case NameHash("in2"):
-      if (auto* f = As<TFeBaseElement>(el)) f->in2 = std::string(value);
-      break;
-    case NameHash("result"):
-      if (auto* f = As<TFeBaseElement>(el)) f->res = ReadUrlRef(value);
-      break;
-    case NameHash("operator"):
-      if (auto* f = As<TFeCompositeElement>(el)) {
-        switch (WholeKeyword(value)) {
-          case NameHash("over"): f->compositeOp = TCompositeOp::coOver; break;
-          case NameHash("in"): f->compositeOp = TCompositeOp::coIn; break;
-          case NameHash("out"): f->compositeOp = TCompositeOp::coOut; break;
-          case NameHash("atop"): f->compositeOp = TCompositeOp::coAtop; break;
-          case NameHash("xor"): f->compositeOp = TCompositeOp::coXOR; break;
-          case NameHash("arithmetic"): f->compositeOp = TCompositeOp::coArithmetic; break;
-          default: break;
-        }
-      }
-      break;
-    case NameHash("k1"):
-      if (auto* f = As<TFeCompositeElement>(el)) f->fourKs[0] = Number(value);
-      break;
-    case NameHash("k2"):
-      if (auto* f = As<TFeCompositeElement>(el)) f->fourKs[1] = Number(value);
-      break;
-    case NameHash("k3"):
-      if (auto* f = As<TFeCompositeElement>(el)) f->fourKs[2] = Number(value);
-      break;
-    case NameHash("k4"):
-      if (auto* f = As<TFeCompositeElement>(el)) f->fourKs[3] = Number(value);
-      break;
-    case NameHash("values"):
-      if (auto* f = As<TFeColorMatrixElement>(el)) {
-        std::vector<double> list = NumberList(value);
-        if (list.size() < 20) {
-          list.clear();
-        } else {
-          list.resize(20);
-        }
-        f->values = std::move(list);
-      }
-      break;
-    case NameHash("type"):
-      if (auto* f = As<TFeComponentTransferChild>(el)) {
-        switch (value.empty() ? '\0' : LowerAscii(value.front())) {
-          case 'd': f->funcType = TFuncType::ftDiscrete; break;
-          case 'g': f->funcType = TFuncType::ftGamma; break;
-          case 'l': f->funcType = TFuncType::ftLinear; break;
-          case 't': f->funcType = TFuncType::ftTable; break;
-          default: f->funcType = TFuncType::ftIdentity; break;
-        }
-      }
-      break;
-    case NameHash("tableValues"):
-      if (auto* f = As<TFeComponentTransferChild>(el)) f->tableValues = NumberList(value);
-      break;
-    case NameHash("slope"):
-      if (auto* f = As<TFeComponentTransferChild>(el)) {
-        if (!TryNumber(value, f->slope)) f->slope = 1;
-      }
-      break;
-    case NameHash("intercept"):
-      if (auto* f = As<TFeComponentTransferChild>(el)) {
-        if (!TryNumber(value, f->intercept)) f->intercept = 1;
-      }
-      break;
-    case NameHash("stdDeviation"): {
-      double* stdDev = nullptr;
-      if (name == kFeGaussianBlur) stdDev = &static_cast<TFeGaussElement&>(el).stdDev;
-      if (name == kFeDropShadow) stdDev = &static_cast<TFeDropShadowElement&>(el).stdDev;
-      if (stdDev) {
-        const double n = Number(value);
-        if (n >= 0 && n <= 100) *stdDev = n;
-      }
-      break;
-    }
-    case NameHash("specularExponent"):
-      if (auto* f = As<TFeSpecLightElement>(el)) {
-        const double n = Number(value);
-        if (n > 0 && n < 100) f->exponent = n;
-      }
-      break;
-    case NameHash("z"):
-      if (auto* f = As<TFePointLightElement>(el)) f->z = Number(value);
-      break;
-    default:
-      break;
-  }
+  const std::optional<TAttr> attr = FindAttribute(attrib.hash);
+  if (!attr) return;
+  if (el.ReadAttribute(*attr, attrib.value)) return;
+  if (const TPresentationReader read = kPresentationReaders[Index(*attr)]) read(el, attrib.value);
 }
 
 }  // namespace engine::svg

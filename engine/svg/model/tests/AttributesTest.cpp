@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <engine/Error.h>
+#include <engine/svg/Attributes.h>
 #include <engine/svg/Elements.h>
 #include <engine/svg/NameHash.h>
 #include <engine/svg/SvgReader.h>
@@ -92,6 +93,60 @@ TEST(AttributesTest, SharedHandlersLookAtTheElementKind) {
   EXPECT_DOUBLE_EQ(ById<TTextElement>(*r, "t")->offset.Y.rawVal, 3);
   EXPECT_DOUBLE_EQ(ById<TFeOffsetElement>(*r, "fo")->offset.X.rawVal, 4);
   EXPECT_FALSE(ById(*r, "g")->elRectWH.left.IsValid());
+}
+
+TEST(AttributesTest, NamesOfOneHandlerAreOneAttribute) {
+  const struct {
+    std::string_view a, b;
+  } aliases[] = {{"x", "X1"},          {"y", "y1"},          {"width", "markerWidth"},
+                 {"height", "markerHeight"}, {"r", "refX"},   {"rx", "r"},
+                 {"ry", "refY"},       {"href", "xlink:href"}, {"transform", "patternTransform"},
+                 {"fill", "flood-color"}, {"fill-opacity", "FLOOD-OPACITY"},
+                 {"gradientUnits", "patternUnits"}};
+  for (const auto& alias : aliases) {
+    const auto a = FindAttribute(NameHash(alias.a));
+    ASSERT_TRUE(a) << alias.a;
+    EXPECT_EQ(a, FindAttribute(NameHash(alias.b))) << alias.a << " / " << alias.b;
+  }
+  EXPECT_NE(FindAttribute(NameHash("x")), FindAttribute(NameHash("x2")));
+  for (std::string_view unknown : {"", "fill-opacit", "lighting-color", "xml:space", "surfaceScale"}) {
+    EXPECT_FALSE(FindAttribute(NameHash(unknown))) << unknown;
+  }
+}
+
+// Every element-specific attribute on elements of other kinds: ignored (no
+// field of another class written), the draw data untouched.
+TEST(AttributesTest, ElementAttributesOnOtherKindsAreIgnored) {
+  const std::string attrs =
+      R"~( d="M0 0 L5 5" points="1 2 3 4" viewBox="0 0 1 1" preserveAspectRatio="none" x2="3" y2="4"
+      cx="1" cy="2" r="3" ry="4" dx="1" dy="2" fx="1" fy="2" gradientTransform="scale(3)"
+      gradientUnits="userSpaceOnUse" spreadMethod="repeat" offset="0.5" stop-color="red"
+      stop-opacity="0.5" clipPathUnits="objectBoundingBox" maskUnits="userSpaceOnUse"
+      maskContentUnits="objectBoundingBox" patternContentUnits="objectBoundingBox" orient="auto"
+      markerUnits="userSpaceOnUse" in="a" in2="b" result="c" operator="xor" k1="1" values="1 2"
+      type="table" tableValues="1 2" slope="2" intercept="3" stdDeviation="2" specularExponent="5"
+      z="4")~";
+  for (std::string_view tag : {"foo", "g", "stop", "feFlood", "filter", "text", "svg", "use"}) {
+    SCOPED_TRACE(tag);
+    auto r = Load(Doc("<" + std::string(tag) + " id=\"e\"" + attrs + "/>"));
+    const TBaseElement* e = ById(*r, "e");
+    ASSERT_NE(e, nullptr);
+    const TDrawData& d = e->DrawData();
+    EXPECT_TRUE(engine::vector::IsIdentity(d.matrix));
+    EXPECT_EQ(d.fillColor, ColorUnset);
+    EXPECT_TRUE(d.fillEl.empty());
+    EXPECT_TRUE(d.maskElRef.empty());
+  }
+  // Fill and flood colours are one handler: a flood primitive keeps its flood
+  // colour apart, any other element takes it as its fill.
+  auto r = Load(Doc(R"~(<feFlood id="f" fill="red" fill-opacity="0.5"/><rect id="r" flood-color="blue"
+      flood-opacity="0.25"/><stop id="s" fill="lime"/>)~"));
+  EXPECT_EQ(ById<TFeFloodElement>(*r, "f")->floodColor, 0x80FF0000u);
+  EXPECT_EQ(ById(*r, "f")->DrawData().fillColor, ColorUnset);
+  EXPECT_EQ(ById(*r, "r")->DrawData().fillColor, 0xFF0000FFu);
+  EXPECT_DOUBLE_EQ(ById(*r, "r")->DrawData().fillOpacity, 0.25);
+  EXPECT_EQ(ById(*r, "s")->DrawData().fillColor, 0xFF00FF00u);
+  EXPECT_EQ(ById<TGradStopElement>(*r, "s")->color, 0xFF000000u);
 }
 
 TEST(AttributesTest, TransformRecordsCompose) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <engine/raster/Raster32.h>
+#include <engine/svg/Attributes.h>
 #include <engine/svg/DrawData.h>
 #include <engine/svg/SvgPath.h>
 #include <engine/svg/Values.h>
@@ -45,6 +46,11 @@ public:
   virtual bool ReadContent();
   // Plain numbers up to this magnitude count as fractions of the reference length.
   virtual double FractionLimit() const;
+  // The element's own handler of the attribute table: reads what its class
+  // takes for itself and returns true; false hands the attribute on to the
+  // shared presentation readers. Each class passes what it does not take to
+  // its base.
+  virtual bool ReadAttribute(TAttr attr, std::string_view value);
 
   TBaseElement* Child(std::size_t index) const noexcept {
     return index < fChilds.size() ? fChilds[index].get() : nullptr;
@@ -109,6 +115,7 @@ std::unique_ptr<TBaseElement> CreateKnownElement(std::uint32_t hash, TBaseElemen
 class TSvgElement : public TBaseElement {
 public:
   using TBaseElement::TBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   // The viewBox, or when it is empty the width and height resolved against
   // the default document size 300 x 150.
   TRectWH GetViewbox() const;
@@ -145,6 +152,7 @@ public:
 class TImageElement : public TBaseElement {
 public:
   using TBaseElement::TBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   ~TImageElement() override;
   std::string fRefEl;
   std::unique_ptr<TRaster32> fImage;  // made when drawn
@@ -163,6 +171,7 @@ struct TShapePaths {
 class TShapeElement : public TBaseElement {
 public:
   TShapeElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   // Untransformed bounds of the geometry, relative lengths resolved with
   // `drawData`; the base unites its shape children.
   virtual TRectD GetBounds(const TDrawData& drawData) const;
@@ -190,6 +199,7 @@ public:
 class TUseElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   std::string fRefEl;
   // fRefEl resolved after loading; null when it names nothing or the
   // reference was cut as part of a cycle.
@@ -199,6 +209,7 @@ public:
 class TMaskElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   std::uint32_t units = 0;         // NameHash of maskUnits, 0 = not given (bounding box)
   std::uint32_t contentUnits = 0;  // NameHash of maskContentUnits, 0 = not given (user space)
 };
@@ -206,12 +217,14 @@ public:
 class TSymbolElement : public TShapeElement {
 public:
   TSymbolElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TRectWH viewboxWH{};
 };
 
 class TPathElement : public TShapeElement {
 public:
   TPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   ~TPathElement() override;
   TRectD GetBounds(const TDrawData& drawData) const override;
   void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
@@ -223,6 +236,7 @@ public:
 class TPolyElement : public TShapeElement {
 public:
   using TShapeElement::TShapeElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TRectD GetBounds(const TDrawData& drawData) const override;
   void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
   TPathsD GetSimplePaths(const TDrawData& drawData) const override;
@@ -232,6 +246,7 @@ public:
 class TLineElement : public TShapeElement {
 public:
   TLineElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TRectD GetBounds(const TDrawData& drawData) const override;
   void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
   TPathsD GetSimplePaths(const TDrawData& drawData) const override;
@@ -241,6 +256,7 @@ public:
 class TCircleElement : public TShapeElement {
 public:
   TCircleElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TRectD GetBounds(const TDrawData& drawData) const override;
   void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
   TValuePt centerPt;
@@ -250,6 +266,7 @@ public:
 class TEllipseElement : public TShapeElement {
 public:
   TEllipseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TRectD GetBounds(const TDrawData& drawData) const override;
   void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
   TValuePt centerPt;
@@ -259,6 +276,7 @@ public:
 class TRectElement : public TShapeElement {
 public:
   TRectElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TRectD GetBounds(const TDrawData& drawData) const override;
   void GetPaths(const TDrawData& drawData, std::size_t maxPoints, TShapePaths& paths) const override;
   TPathsD GetSimplePaths(const TDrawData& drawData) const override;
@@ -270,6 +288,7 @@ private:
 class TTextElement : public TShapeElement {
 public:
   TTextElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   bool ReadContent() override;
   TValuePt offset;  // dx, dy
   double startX = 0;
@@ -291,6 +310,7 @@ public:
 class TTextPathElement : public TSubtextElement {
 public:
   using TSubtextElement::TSubtextElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   std::string pathEl;
   const TBaseElement* pathElement = nullptr;  // pathEl resolved after loading
 };
@@ -298,6 +318,7 @@ public:
 class TMarkerElement : public TShapeElement {
 public:
   TMarkerElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TValuePt refPt;
   TRectWH markerBoxWH{};
   bool autoStartReverse = false;
@@ -310,6 +331,7 @@ public:
 class TFillElement : public TBaseElement {
 public:
   using TBaseElement::TBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   double FractionLimit() const override { return 1; }
   std::string refEl;
   // refEl resolved after loading; null when it names nothing or was cut as
@@ -326,6 +348,7 @@ struct TSvgColorStop {
 class TGradientElement : public TFillElement {
 public:
   using TFillElement::TFillElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   // Children as usual, then one colour stop per stop child.
   bool ReadContent() override;
   // Later stops never go below earlier ones; offsets clamp to 0..1.
@@ -340,6 +363,7 @@ public:
 class TRadGradElement : public TGradientElement {
 public:
   TRadGradElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   void AssignTo(TGradientElement& other) const override;
   TValuePt radius;
   TValuePt F;
@@ -349,6 +373,7 @@ public:
 class TLinGradElement : public TGradientElement {
 public:
   TLinGradElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   void AssignTo(TGradientElement& other) const override;
   TValuePt startPt;
   TValuePt endPt;
@@ -357,6 +382,7 @@ public:
 class TPatternElement : public TFillElement {
 public:
   TPatternElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TRectWH pattBoxWH{};
   std::uint32_t contentUnits = 0;  // NameHash of patternContentUnits, 0 = not given
   // The pattern whose children are the tile's content: this one, or the
@@ -367,6 +393,7 @@ public:
 class TGradStopElement : public TBaseElement {
 public:
   TGradStopElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   double offset = 0;
   TColor32 color = 0xFF000000;  // with its own alpha
   double opacity = 1;           // stop-opacity, multiplies the colour's alpha
@@ -384,6 +411,7 @@ public:
 class TFeBaseElement : public TBaseElement {
 public:
   using TBaseElement::TBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   std::string in1;
   std::string in2;
   std::string res;
@@ -397,6 +425,7 @@ public:
 class TFeImageElement : public TFeBaseElement {
 public:
   using TFeBaseElement::TFeBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   ~TFeImageElement() override;
   std::string refEl;
   std::unique_ptr<TRaster32> fImage;
@@ -407,6 +436,7 @@ enum class TCompositeOp : std::uint8_t { coOver, coIn, coOut, coAtop, coXOR, coA
 class TFeCompositeElement : public TFeBaseElement {
 public:
   TFeCompositeElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   std::array<double, 4> fourKs{};
   TCompositeOp compositeOp = TCompositeOp::coOver;
 };
@@ -414,6 +444,7 @@ public:
 class TFeColorMatrixElement : public TFeBaseElement {
 public:
   using TFeBaseElement::TFeBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   std::vector<double> values;
 };
 
@@ -427,6 +458,7 @@ enum class TFuncType : std::uint8_t { ftIdentity, ftTable, ftDiscrete, ftLinear,
 class TFeComponentTransferChild : public TFeBaseElement {
 public:
   using TFeBaseElement::TFeBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   std::vector<std::uint8_t> bytes;
   TFuncType funcType = TFuncType::ftIdentity;
   double intercept = 0;
@@ -463,6 +495,7 @@ public:
 class TFeDropShadowElement : public TFeBaseElement {
 public:
   TFeDropShadowElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   double stdDev = ValueUnset;
   TValuePt offset;
   TColor32 floodColor = ColorUnset;
@@ -471,12 +504,14 @@ public:
 class TFeFloodElement : public TFeBaseElement {
 public:
   using TFeBaseElement::TFeBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TColor32 floodColor = ColorUnset;
 };
 
 class TFeGaussElement : public TFeBaseElement {
 public:
   using TFeBaseElement::TFeBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   double stdDev = ValueUnset;
 };
 
@@ -493,18 +528,21 @@ public:
 class TFeOffsetElement : public TFeBaseElement {
 public:
   using TFeBaseElement::TFeBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   TValuePt offset;
 };
 
 class TFePointLightElement : public TFeBaseElement {
 public:
   using TFeBaseElement::TFeBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   double z = 0;
 };
 
 class TFeSpecLightElement : public TFeBaseElement {
 public:
   using TFeBaseElement::TFeBaseElement;
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   double exponent = 0;
   TColor32 color = 0;
 };
@@ -512,6 +550,7 @@ public:
 class TClipPathElement : public TShapeElement {
 public:
   TClipPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl);
+  bool ReadAttribute(TAttr attr, std::string_view value) override;
   std::uint32_t units = 0;  // NameHash of clipPathUnits, 0 = not given (user space)
 };
 

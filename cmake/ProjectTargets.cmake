@@ -18,19 +18,20 @@ function(project_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The shared entry sets the language and, for GUI tests, the Qt platform.
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_DATA_DIR="${PROJECT_TEST_DATA_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  # The programs choose their language from the environment: tests start in English.
-  set(env "TEST_DATA_DIR=${PROJECT_TEST_DATA_DIR}" "LANG=C.UTF-8" "LANGUAGE=" "LC_ALL=" "LC_MESSAGES=")
   if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    target_compile_definitions(${name} PRIVATE PROJECT_GUI_TEST=1)
   endif()
-  # A second ENVIRONMENT entry would not survive test discovery (it splits
-  # lists), so the font configuration is set through its own property.
+  # Test discovery splits lists, so ENVIRONMENT holds one entry; the language
+  # and the Qt platform are set by TestMain.cpp, the font configuration through
+  # its own property.
+  set(env "TEST_DATA_DIR=${PROJECT_TEST_DATA_DIR}")
   set(fonts_env "")
   if(ARG_FONTS)
     set(fonts_env ENVIRONMENT_MODIFICATION "FONTCONFIG_FILE=set:${PROJECT_TEST_FONTCONFIG}")

@@ -64,7 +64,7 @@ TMatrixD BoxMatrix(const TRectD& b) noexcept {
 struct TClipChild {
   const TShapeElement* shape = nullptr;
   TMatrixD matrix;
-  TFillRule rule = TFillRule::frNegative;
+  std::optional<TFillRule> rule;  // the clip path's own where not given
 };
 
 bool IsClipShape(const TBaseElement* el) {
@@ -90,7 +90,7 @@ bool ClipChild(const TBaseElement& child, TClipChild& out) {
     vec::MultiplyMatrices(m, vec::MakeMatrix(1, 0, 0, 1, x, y));
     vec::MultiplyMatrices(m, out.matrix);
     out.matrix = m;
-    if (target->fDrawData.clipRule != TFillRule::frNegative) out.rule = target->fDrawData.clipRule;
+    if (target->fDrawData.clipRule) out.rule = target->fDrawData.clipRule;
     out.shape = static_cast<const TShapeElement*>(target);
     return true;
   }
@@ -116,8 +116,7 @@ TClipRegion BuildClipRegion(TDrawContext& ctx, const TClipPathElement& clip, con
   }
   vec::MultiplyMatrices(base, clip.fDrawData.matrix);
   vec::MultiplyMatrices(base, d.matrix);
-  const TFillRule clipRule =
-      clip.fDrawData.clipRule == TFillRule::frNegative ? TFillRule::frNonZero : clip.fDrawData.clipRule;
+  const TFillRule clipRule = clip.fDrawData.clipRule.value_or(TFillRule::frNonZero);
   bool first = true;
   for (const auto& child : clip.fChilds) {
     TClipChild c;
@@ -133,7 +132,7 @@ TClipRegion BuildClipRegion(TDrawContext& ctx, const TClipPathElement& clip, con
     const TRectD b = vec::PathBoundsD(paths);
     region.bounds = first ? b : vec::UnionRect(region.bounds, b);
     first = false;
-    region.parts.emplace_back(std::move(paths), c.rule == TFillRule::frNegative ? clipRule : c.rule);
+    region.parts.emplace_back(std::move(paths), c.rule.value_or(clipRule));
   }
   return region;
 }

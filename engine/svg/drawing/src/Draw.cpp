@@ -201,7 +201,7 @@ void DrawSvg(TDrawContext& ctx, const TSvgElement& el, TDrawData d, bool root) {
 void DrawGroup(TDrawContext& ctx, const TGroupElement& el, TDrawData d) {
   if (el.fChilds.empty()) return;
   MergeDrawData(d, el);
-  if (d.fillRule == TFillRule::frNegative) d.fillRule = TFillRule::frNonZero;
+  if (!d.fillRule) d.fillRule = TFillRule::frNonZero;
   DrawAsGroup(
       ctx, std::move(d), [&](const TDrawData& inner) { DrawChildren(ctx, el, inner); },
       [&](const TDrawData& inner) { return ChildrenBounds(ctx, el, inner); });
@@ -211,7 +211,7 @@ void DrawSwitch(TDrawContext& ctx, const TSwitchElement& el, TDrawData d) {
   // A switch merges nothing of its own but its opacity, which it applies as a group.
   const TBaseElement* choice = SwitchChoice(el);
   if (!choice) return;
-  if (el.fDrawData.opacity != kOpacityUnset) d.opacity = el.fDrawData.opacity;
+  if (el.fDrawData.opacity) d.opacity = el.fDrawData.opacity;
   DrawAsGroup(
       ctx, std::move(d), [&](const TDrawData& inner) { DrawElement(ctx, *choice, inner); },
       [&](const TDrawData& inner) { return DeviceBounds(ctx, *choice, inner); });
@@ -233,7 +233,7 @@ namespace {
 // draw data), the effects its layer takes (taken out too), the children's
 // draw data and the device bounds of all it paints.
 struct TGroupPlan {
-  std::int32_t opacity = kOpacityUnset;
+  std::int32_t opacity = 255;
   TLayerEffects effects;
   TDrawData effectData;   // the element's draw data the effects are applied with
   TDrawData childData;    // what its children receive
@@ -243,8 +243,8 @@ struct TGroupPlan {
 
 TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& contentBounds) {
   TGroupPlan plan;
-  plan.opacity = d.opacity;
-  d.opacity = kOpacityUnset;
+  plan.opacity = d.opacity.value_or(255);
+  d.opacity.reset();
   TRectD clipBounds{}, maskBounds{};
   // Bounding-box units of a group's clip path and mask refer to the bounds
   // of its content (in its user space).
@@ -303,8 +303,8 @@ TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& conte
 void DrawAsGroup(TDrawContext& ctx, TDrawData d, const TGroupContentFn& drawContent,
                  const TGroupBoundsFn& contentBounds) {
   // Without opacity and effects there is no layer, and no bounds to compute.
-  if (d.opacity >= 255 && !d.clipEl && !d.maskEl && !d.filterEl) {
-    d.opacity = kOpacityUnset;
+  if (d.opacity.value_or(255) >= 255 && !d.clipEl && !d.maskEl && !d.filterEl) {
+    d.opacity.reset();
     drawContent(d);
     return;
   }
@@ -321,8 +321,8 @@ void DrawAsGroup(TDrawContext& ctx, TDrawData d, const TGroupContentFn& drawCont
 }
 
 std::optional<TRectD> GroupBounds(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& contentBounds) {
-  if (d.opacity >= 255 && !d.clipEl && !d.maskEl && !d.filterEl) {
-    d.opacity = kOpacityUnset;
+  if (d.opacity.value_or(255) >= 255 && !d.clipEl && !d.maskEl && !d.filterEl) {
+    d.opacity.reset();
     return contentBounds(d);
   }
   return PlanGroup(ctx, std::move(d), contentBounds).deviceBounds;
@@ -347,7 +347,7 @@ std::optional<TRectD> DeviceBounds(TDrawContext& ctx, const TBaseElement& el, co
       if (el.fChilds.empty()) return TRectD{};
       TDrawData d = drawData;
       MergeDrawData(d, el);
-      if (d.fillRule == TFillRule::frNegative) d.fillRule = TFillRule::frNonZero;
+      if (!d.fillRule) d.fillRule = TFillRule::frNonZero;
       return GroupBounds(ctx, std::move(d), [&](const TDrawData& inner) { return ChildrenBounds(ctx, el, inner); });
     }
     case TDrawKind::dkSvg: {
@@ -360,7 +360,7 @@ std::optional<TRectD> DeviceBounds(TDrawContext& ctx, const TBaseElement& el, co
       const TBaseElement* choice = SwitchChoice(static_cast<const TSwitchElement&>(el));
       if (!choice) return TRectD{};
       TDrawData d = drawData;
-      if (el.fDrawData.opacity != kOpacityUnset) d.opacity = el.fDrawData.opacity;
+      if (el.fDrawData.opacity) d.opacity = el.fDrawData.opacity;
       return GroupBounds(ctx, std::move(d), [&](const TDrawData& inner) { return DeviceBounds(ctx, *choice, inner); });
     }
     case TDrawKind::dkUse: return UseBounds(ctx, static_cast<const TUseElement&>(el), drawData);

@@ -86,7 +86,7 @@ void TSvgReader::DrawImage(TRaster32& img, const TMatrixD& deviceMatrix, TSvgWar
   if (!DrawableViewbox(vb)) return;
 
   TDrawData di = fRootElement->fDrawData;
-  if (di.currentColor == ColorUnset) di.currentColor = currentColor;
+  if (!di.currentColor) di.currentColor = currentColor;
   if (engine::vector::IsIdentity(di.matrix)) {
     di.matrix = deviceMatrix;
   } else {

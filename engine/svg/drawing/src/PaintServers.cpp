@@ -236,7 +236,8 @@ vec::TMappedImageRenderer* PatternRenderer(const TPatternElement& p, const TPain
 
 // Fill or stroke opacity as the alpha it multiplies the paint by.
 std::uint8_t PaintAlpha(const TPaintRequest& request) noexcept {
-  const double opacity = request.stroke ? request.drawData.strokeOpacity : request.drawData.fillOpacity;
+  const double opacity =
+      (request.stroke ? request.drawData.strokeOpacity : request.drawData.fillOpacity).value_or(1);
   return opacity >= 0 && opacity < 1 ? static_cast<std::uint8_t>(std::nearbyint(opacity * 255)) : 255;
 }
 

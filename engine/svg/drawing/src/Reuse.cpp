@@ -127,8 +127,8 @@ bool OwnStroke(const TShapeElement& el) { return Strokes(el.fDrawData); }
 
 // Marker units are stroke widths: the shape's own stroke-width.
 double MarkerStrokeWidth(const TShapeElement& el, const TDrawData& d) {
-  const TValue& own = el.fDrawData.strokeWidth;
-  if (!own.IsValid()) return 1;
+  if (!el.fDrawData.strokeWidth) return 1;
+  const TValue& own = *el.fDrawData.strokeWidth;
   return own.HasFontUnits() ? own.GetValue(d.fontInfo.size, el.FractionLimit())
                             : own.GetValueXY(d.bounds, el.FractionLimit());
 }

@@ -57,7 +57,8 @@ TPathsD Transformed(TPathsD paths, const TMatrixD& m) {
 }
 
 bool Fills(const TDrawData& d) noexcept {
-  return d.fillOpacity != 0 && (d.fillColor != 0 || !d.fillEl.empty());
+  // A fill colour not given counts as given: it paints black.
+  return d.fillOpacity.value_or(1) != 0 && (!d.fillColor || *d.fillColor != 0 || !d.fillEl.empty());
 }
 
 // The untransformed rectangle a shape's paint can reach: its bounds, grown
@@ -72,13 +73,13 @@ TRectD PaintReach(const TShapeElement& el, const TDrawData& d, bool doStroke) {
   }
   if (doStroke) {
     double sw = 1;
-    if (d.strokeWidth.IsValid()) {
-      sw = d.strokeWidth.HasFontUnits() ? d.strokeWidth.GetValue(d.fontInfo.size, el.FractionLimit())
-                                        : d.strokeWidth.GetValueXY(r, el.FractionLimit());
+    if (d.strokeWidth) {
+      sw = d.strokeWidth->HasFontUnits() ? d.strokeWidth->GetValue(d.fontInfo.size, el.FractionLimit())
+                                         : d.strokeWidth->GetValueXY(r, el.FractionLimit());
     }
     double reach = 1.5;
-    if (el.fDrawData.strokeJoin == TJoinStyle::jsMiter) {
-      reach = d.strokeMitLim <= 0 ? vec::kDefaultMiterLimit : std::max(d.strokeMitLim, 2.0);
+    if (StrokeJoinOf(el) == TJoinStyle::jsMiter) {
+      reach = d.strokeMitLim ? std::max(*d.strokeMitLim, 2.0) : vec::kDefaultMiterLimit;
     }
     r = vec::InflateRect(r, sw / 2 * reach, sw / 2 * reach);
   }
@@ -109,7 +110,7 @@ TShapeLayer ShapeLayer(TDrawContext& ctx, const TShapeElement& el, const TDrawDa
   if (d.maskEl && MaskBounds(ctx, *d.maskEl, d, maskBounds)) s.effects.mask = d.maskEl;
   TRectD region = PaintReach(el, d, doStroke);
   if (d.filterEl && FilterRegion(ctx, *d.filterEl, d, region)) s.effects.filter = d.filterEl;
-  s.layer = s.effects.Any() || d.opacity < 255;
+  s.layer = s.effects.Any() || d.opacity.value_or(255) < 255;
   if (s.effects.clip || s.effects.mask) {
     // Both bound the layer when both are given.
     s.deviceBounds = s.effects.clip ? clipBounds : maskBounds;
@@ -124,35 +125,40 @@ TShapeLayer ShapeLayer(TDrawContext& ctx, const TShapeElement& el, const TDrawDa
 
 void DrawFilled(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& paths, const TDrawData& d) {
   if (paths.fill.empty()) return;
-  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor : ctx.currentColor;
-  TColor32 fillColor = d.fillColor == ColorCurrent ? current : d.fillColor;
-  if (fillColor == ColorUnset) fillColor = 0xFF000000;
-  const TFillRule rule = d.fillRule == TFillRule::frNegative ? TFillRule::frNonZero : d.fillRule;
-  PaintOutline(ctx, el, d, Transformed(paths.fill, d.matrix), rule, ColorWithOpacity(fillColor, d.fillOpacity),
+  const TColor32 current = d.currentColor.value_or(ctx.currentColor);
+  // A fill not given paints black.
+  const TColor32 given = d.fillColor.value_or(0xFF000000);
+  const TColor32 fillColor = given == ColorCurrent ? current : given;
+  const TFillRule rule = d.fillRule.value_or(TFillRule::frNonZero);
+  PaintOutline(ctx, el, d, Transformed(paths.fill, d.matrix), rule,
+               ColorWithOpacity(fillColor, d.fillOpacity.value_or(1)),
                !d.fillEl.empty(), d.fillServer, false);
 }
 
 void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& paths, const TDrawData& d,
                 bool closed) {
   const double scale = vec::AverageScaleOfMatrix(d.matrix);
-  const TJoinStyle join = el.fDrawData.strokeJoin;
+  const TJoinStyle join = StrokeJoinOf(el);
+  const TEndCap cap = StrokeCapOf(el);
 
   double sw = 1;
-  if (d.strokeWidth.IsValid()) {
-    sw = d.strokeWidth.HasFontUnits() ? d.strokeWidth.GetValue(d.fontInfo.size, el.FractionLimit())
-                                      : d.strokeWidth.GetValueXY(ctx.userSpaceBounds, 0);
+  if (d.strokeWidth) {
+    sw = d.strokeWidth->HasFontUnits() ? d.strokeWidth->GetValue(d.fontInfo.size, el.FractionLimit())
+                                       : d.strokeWidth->GetValueXY(ctx.userSpaceBounds, 0);
   }
-  const double miterLimit = d.strokeMitLim;
-  const TColor32 current = d.currentColor != ColorUnset ? d.currentColor : ctx.currentColor;
-  const TColor32 strokeColor = d.strokeColor == ColorCurrent ? current : d.strokeColor;
-  const TColor32 color = ColorWithOpacity(strokeColor, d.strokeOpacity);
+  const double miterLimit = d.strokeMitLim.value_or(0);  // 0: the stroker's default
+  const TColor32 current = d.currentColor.value_or(ctx.currentColor);
+  const TColor32 given = d.strokeColor.value_or(ColorUnset);
+  const TColor32 strokeColor = given == ColorCurrent ? current : given;
+  const TColor32 color = ColorWithOpacity(strokeColor, d.strokeOpacity.value_or(1));
 
   // An odd dash list is repeated once to make it even. A pattern of no
   // measurable length (all zero, or too fine to see at this scale, which
   // would also cut a path into unbounded numbers of dashes) draws solid, and
   // so does one with a negative entry, which is no pattern at all.
-  std::vector<double> dashes = d.dashArray;
-  if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), d.dashArray.begin(), d.dashArray.end());
+  std::vector<double> dashes;
+  if (d.dashArray) dashes = *d.dashArray;
+  if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), d.dashArray->begin(), d.dashArray->end());
   double dashSum = 0;
   bool negative = false;
   for (const double dash : dashes) {
@@ -185,7 +191,7 @@ void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& p
       // Zero-length entries get a thousandth of a pixel, so that they advance
       // and show their caps.
       vec::ShowZeroDashes(dashes, 1e-3 / scale);
-      double phase = d.dashOffset;
+      double phase = d.dashOffset.value_or(0);
       TPathsD pieces;
       for (const TPathD& path : paths.closed) {
         TPathsD more = vec::DashPath(path, true, dashes, &phase);
@@ -203,20 +209,17 @@ void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& p
       }
       outline = vec::OutlinePaths(rings, sw, join, TEndCap::ecPolygon, miterLimit, scale);
       if (!points.empty()) {
-        const TEndCap cap =
-            el.fDrawData.strokeCap == TEndCap::ecPolygon ? TEndCap::ecButt : el.fDrawData.strokeCap;
         for (TPathD& dot : vec::OutlinePaths(points, sw, join, cap, miterLimit, scale)) {
           outline.push_back(std::move(dot));
         }
       }
     }
   } else {
-    const TEndCap endStyle =
-        el.fDrawData.strokeCap == TEndCap::ecPolygon ? TEndCap::ecButt : el.fDrawData.strokeCap;
+    const TEndCap endStyle = cap;
     if (!dashes.empty() && !d.strokeEl.empty()) {
       // Dashes painted by a gradient or pattern: cut in user units and outlined.
       vec::ShowZeroDashes(dashes, 1e-3 / scale);
-      double phase = d.dashOffset;
+      double phase = d.dashOffset.value_or(0);
       TPathsD pieces;
       for (const TPathD& path : paths.open) {
         TPathsD more = vec::DashPath(path, false, dashes, &phase);
@@ -227,7 +230,7 @@ void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& p
     } else if (!dashes.empty()) {
       for (double& dash : dashes) dash *= scale;
       // Dashes, offset and width all measured on the transformed paths.
-      double phase = d.dashOffset * scale;
+      double phase = d.dashOffset.value_or(0) * scale;
       TPathsD lines = Transformed(paths.open, d.matrix);
       ctx.ToSurface(lines);
       vec::StrokeDashedPaths(ctx.Surface(), lines, dashes, &ctx.RendererCache(), TJoinStyle::jsAuto,
@@ -305,7 +308,7 @@ void DrawShapePaths(TDrawContext& ctx, const TShapeElement& el, TDrawData d, con
     if (!paths.open.empty()) DrawStroke(ctx, el, paths, d, false);
   }
   DrawMarkers(ctx, el, d);
-  if (layer.layer) FinishLayer(ctx, layer.effects, d, d.opacity);
+  if (layer.layer) FinishLayer(ctx, layer.effects, d, d.opacity.value_or(255));
 }
 
 std::optional<TRectD> ShapeDeviceBounds(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {

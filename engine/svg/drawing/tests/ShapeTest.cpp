@@ -259,8 +259,8 @@ TEST(ShapeTest, MergeKeepsOwnValuesAndInheritsTheRest) {
   MergeDrawData(d, *ById(*r, "g"));
   MergeDrawData(d, *ById(*r, "r"));
   EXPECT_EQ(d.fillColor, 0xFFFF0000u);
-  EXPECT_DOUBLE_EQ(d.fillOpacity, 0.25);
-  EXPECT_DOUBLE_EQ(d.strokeWidth.rawVal, 3);
+  EXPECT_DOUBLE_EQ(*d.fillOpacity, 0.25);
+  EXPECT_DOUBLE_EQ(d.strokeWidth->rawVal, 3);
   EXPECT_EQ(d.opacity, 128);
   EXPECT_DOUBLE_EQ(d.fontInfo.size, 10);
   // The element's transform acts first, then the inherited one.

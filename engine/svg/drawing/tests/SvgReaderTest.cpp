@@ -61,9 +61,9 @@ TEST(SvgReaderTest, ClearEmptiesEverything) {
 TEST(SvgReaderTest, OverrideColors) {
   auto r = Load(R"~(<svg viewBox="0 0 10 10"><rect id="a"/></svg>)~");
   r->SetOverrideStrokeColor(0xFF0000FF);  // the root sets no stroke: ignored
-  EXPECT_EQ(r->RootElement()->DrawData().strokeColor, ColorUnset);
+  EXPECT_FALSE(r->RootElement()->DrawData().strokeColor);
   r->SetOverrideFillColor(0);
-  EXPECT_EQ(r->RootElement()->DrawData().fillColor, ColorUnset);
+  EXPECT_FALSE(r->RootElement()->DrawData().fillColor);
   r->SetOverrideFillColor(0xFF00FF00);
   EXPECT_EQ(Render(*r).Pixel(5, 5), 0xFF00FF00u);
 

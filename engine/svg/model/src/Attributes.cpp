@@ -247,10 +247,18 @@ TFillRule FillRuleOf(std::string_view value) noexcept {
   return !value.empty() && LowerAscii(value.front()) == 'e' ? TFillRule::frEvenOdd : TFillRule::frNonZero;
 }
 
+// A colour into a colour that may not be given yet.
+void GivenColorInto(std::string_view value, std::optional<TColor32>& color) noexcept {
+  TColor32 c = color.value_or(ColorUnset);
+  if (ReadColor(value, c)) color = c;
+}
+
 void ReadColorAttr(TBaseElement& el, std::string_view value) {
   TColor32 c = ColorUnset;
   ColorInto(value, c);
-  el.fDrawData.currentColor = c;
+  // An unreadable colour is no colour given.
+  el.fDrawData.currentColor.reset();
+  if (c != ColorUnset) el.fDrawData.currentColor = c;
   // Values resolved while loading (a stop's currentColor) see the colour set
   // most recently in document order.
   if (el.fReader && c != ColorUnset) el.fReader->currentColor = c;
@@ -262,7 +270,7 @@ void ReadFill(TBaseElement& el, std::string_view value) {
     dd.fillEl = ReadUrlRef(value);
     el.NoteReference();
   } else {
-    ColorInto(value, dd.fillColor);
+    GivenColorInto(value, dd.fillColor);
   }
 }
 
@@ -274,23 +282,27 @@ void ReadStroke(TBaseElement& el, std::string_view value) {
   } else if (StartsWithNoCase(value, "currentcolor")) {
     dd.strokeColor = ColorCurrent;
   } else {
-    ColorInto(value, dd.strokeColor);
+    GivenColorInto(value, dd.strokeColor);
   }
 }
 
 // fill-opacity, stroke-opacity: clamped to 0..1, an unreadable value gives 0.
-template <double TDrawData::*Field>
+template <std::optional<double> TDrawData::*Field>
 void ReadPaintOpacity(TBaseElement& el, std::string_view value) {
   el.fDrawData.*Field = Clamp01(Number(value));
 }
 
 // fill-rule, clip-rule.
-template <TFillRule TDrawData::*Field>
+template <std::optional<TFillRule> TDrawData::*Field>
 void ReadRule(TBaseElement& el, std::string_view value) {
   el.fDrawData.*Field = FillRuleOf(value);
 }
 
-void ReadStrokeWidth(TBaseElement& el, std::string_view value) { el.fDrawData.strokeWidth = Length(value); }
+void ReadStrokeWidth(TBaseElement& el, std::string_view value) {
+  const TValue width = Length(value);
+  el.fDrawData.strokeWidth.reset();
+  if (width.IsValid()) el.fDrawData.strokeWidth = width;
+}
 
 void ReadLinecap(TBaseElement& el, std::string_view value) {
   switch (Keyword(value)) {
@@ -312,7 +324,12 @@ void ReadLinejoin(TBaseElement& el, std::string_view value) {
   }
 }
 
-void ReadMiterLimit(TBaseElement& el, std::string_view value) { el.fDrawData.strokeMitLim = Number(value); }
+// A limit of 0 or below (or unreadable) is none given.
+void ReadMiterLimit(TBaseElement& el, std::string_view value) {
+  const double limit = Number(value);
+  el.fDrawData.strokeMitLim.reset();
+  if (limit > 0) el.fDrawData.strokeMitLim = limit;
+}
 
 void ReadDashArray(TBaseElement& el, std::string_view value) {
   // A later record replaces the list; "none" is the pattern of no length,
@@ -321,11 +338,16 @@ void ReadDashArray(TBaseElement& el, std::string_view value) {
   if (!list.empty()) {
     el.fDrawData.dashArray = std::move(list);
   } else if (Keyword(value) == NameHash("none")) {
-    el.fDrawData.dashArray = {0};
+    el.fDrawData.dashArray.emplace();
   }
 }
 
-void ReadDashOffset(TBaseElement& el, std::string_view value) { el.fDrawData.dashOffset = Number(value, true); }
+// An offset of 0 (or unreadable) is none given: it keeps the inherited one.
+void ReadDashOffset(TBaseElement& el, std::string_view value) {
+  const double offset = Number(value, true);
+  el.fDrawData.dashOffset.reset();
+  if (offset != 0) el.fDrawData.dashOffset = offset;
+}
 
 void ReadOpacity(TBaseElement& el, std::string_view value) {
   double n = 0;

@@ -21,23 +21,48 @@ TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept {
 }
 
 bool Strokes(const TDrawData& d) noexcept {
-  return d.strokeOpacity != 0 && (!d.strokeWidth.IsValid() || d.strokeWidth.rawVal > 0) &&
-         (!d.strokeEl.empty() || (d.strokeColor != 0 && d.strokeColor != ColorUnset));
+  return d.strokeOpacity.value_or(1) != 0 && (!d.strokeWidth || d.strokeWidth->rawVal > 0) &&
+         (!d.strokeEl.empty() || (d.strokeColor && *d.strokeColor != 0));
 }
+
+TEndCap StrokeCapOf(const TBaseElement& element) noexcept {
+  for (const TBaseElement* el = &element; el; el = el->fParent) {
+    if (el->fDrawData.strokeCap) return *el->fDrawData.strokeCap;
+  }
+  return TEndCap::ecButt;
+}
+
+TJoinStyle StrokeJoinOf(const TBaseElement& element) noexcept {
+  for (const TBaseElement* el = &element; el; el = el->fParent) {
+    if (el->fDrawData.strokeJoin) return *el->fDrawData.strokeJoin;
+  }
+  return TJoinStyle::jsMiter;
+}
+
+namespace {
+
+// The inherited value gives way to the element's own where that is given.
+template <class T>
+void Take(std::optional<T>& inherited, const std::optional<T>& own) {
+  if (own) inherited = own;
+}
+
+}  // namespace
 
 void MergeDrawData(TDrawData& d, const TBaseElement& element) {
   const TDrawData& e = element.fDrawData;
   // The colour attribute inherits like the other presentation values: it
   // holds for the element and its descendants only, not for later siblings.
   // A fill or stroke of currentColor stays the keyword and is resolved when
-  // painting, against the colour of the element that paints.
-  if (e.currentColor != ColorUnset) d.currentColor = e.currentColor;
-  if (e.fillRule != TFillRule::frNegative) d.fillRule = e.fillRule;
-  if (e.fillColor != ColorUnset) d.fillColor = e.fillColor;
-  if (e.strokeColor != ColorUnset) d.strokeColor = e.strokeColor;
+  // painting, against the colour of the element that paints. The stroke's
+  // line end and join are not merged here (StrokeCapOf, StrokeJoinOf).
+  Take(d.currentColor, e.currentColor);
+  Take(d.fillRule, e.fillRule);
+  Take(d.fillColor, e.fillColor);
+  Take(d.strokeColor, e.strokeColor);
 
-  if (e.fillOpacity != ValueUnset) d.fillOpacity = e.fillOpacity;
-  if (e.strokeOpacity != ValueUnset) d.strokeOpacity = e.strokeOpacity;
+  Take(d.fillOpacity, e.fillOpacity);
+  Take(d.strokeOpacity, e.strokeOpacity);
   if (!e.fillEl.empty()) {
     d.fillEl = e.fillEl;
     d.fillServer = e.fillServer;
@@ -47,12 +72,12 @@ void MergeDrawData(TDrawData& d, const TBaseElement& element) {
     d.strokeServer = e.strokeServer;
   }
 
-  if (e.strokeWidth.IsValid()) d.strokeWidth = e.strokeWidth;
-  if (e.strokeMitLim > 0) d.strokeMitLim = e.strokeMitLim;
-  if (!e.dashArray.empty()) d.dashArray = e.dashArray;
-  if (e.dashOffset != 0) d.dashOffset = e.dashOffset;
+  Take(d.strokeWidth, e.strokeWidth);
+  Take(d.strokeMitLim, e.strokeMitLim);
+  Take(d.dashArray, e.dashArray);
+  Take(d.dashOffset, e.dashOffset);
 
-  if (e.opacity < kOpacityUnset) d.opacity = e.opacity;
+  Take(d.opacity, e.opacity);
   if (!e.clipElRef.empty()) {
     d.clipElRef = e.clipElRef;
     d.clipEl = e.clipEl;

@@ -42,8 +42,6 @@ TBaseElement::TBaseElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
     : fParent(parent), fXmlEl(xmlEl), fNameHash(xmlEl ? xmlEl->hash : 0) {
   elRectWH.Init();
   if (parent) {
-    fDrawData.strokeCap = parent->fDrawData.strokeCap;
-    fDrawData.strokeJoin = parent->fDrawData.strokeJoin;
     fReader = parent->fReader;
     fDepth = parent->fDepth + 1;
   }

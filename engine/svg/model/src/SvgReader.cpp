@@ -109,8 +109,7 @@ bool TSvgReader::LoadTree() {
   LinkPaintServers(*fRootElement);
   // Loading moved the current colour along the document (stop colours read
   // it); drawing starts again from the root's colour or the default.
-  const TColor32 rootColor = fRootElement->fDrawData.currentColor;
-  currentColor = rootColor != ColorUnset ? rootColor : 0xFF000000;
+  currentColor = fRootElement->fDrawData.currentColor.value_or(0xFF000000);
   if (ok) ResolveReferences(*fRootElement, fReferrers, fLoadWarnings);
   fReferrers.clear();
   return ok;
@@ -167,7 +166,7 @@ void TSvgReader::SizeMissingSidesByDefault() {
 
 void TSvgReader::SetOverrideStrokeColor(TColor32 color) {
   if (!fRootElement || color == 0) return;
-  if (fRootElement->fDrawData.strokeColor == ColorUnset) return;
+  if (!fRootElement->fDrawData.strokeColor) return;
   fRootElement->fDrawData.strokeColor = color;
 }
 

@@ -30,14 +30,14 @@ TEST(AttributesTest, PaintKeywords) {
       <rect id="op" fill-opacity="inherit"/><rect id="cur" fill="currentcolor" stroke="currentColor"/>
       <rect id="upper" FILL="red"/><rect id="url" fill="URL(#g)" stroke="url(#s)"/>)~"));
   EXPECT_EQ(ById(*r, "none")->DrawData().fillColor, 0u);
-  EXPECT_EQ(ById(*r, "inherit")->DrawData().fillColor, ColorUnset);
+  EXPECT_FALSE(ById(*r, "inherit")->DrawData().fillColor);
   EXPECT_EQ(ById(*r, "op")->DrawData().fillOpacity, 0);
   EXPECT_EQ(ById(*r, "cur")->DrawData().fillColor, ColorCurrent);
   EXPECT_EQ(ById(*r, "cur")->DrawData().strokeColor, ColorCurrent);
   EXPECT_EQ(ById(*r, "upper")->DrawData().fillColor, 0xFFFF0000u);
   EXPECT_EQ(ById(*r, "url")->DrawData().fillEl, "g");
   EXPECT_EQ(ById(*r, "url")->DrawData().strokeEl, "s");
-  EXPECT_EQ(ById(*r, "url")->DrawData().fillColor, ColorUnset);
+  EXPECT_FALSE(ById(*r, "url")->DrawData().fillColor);
 }
 
 TEST(AttributesTest, StopColorTakesTheLatestColorAttribute) {
@@ -133,7 +133,7 @@ TEST(AttributesTest, ElementAttributesOnOtherKindsAreIgnored) {
     ASSERT_NE(e, nullptr);
     const TDrawData& d = e->DrawData();
     EXPECT_TRUE(engine::vector::IsIdentity(d.matrix));
-    EXPECT_EQ(d.fillColor, ColorUnset);
+    EXPECT_FALSE(d.fillColor);
     EXPECT_TRUE(d.fillEl.empty());
     EXPECT_TRUE(d.maskElRef.empty());
   }
@@ -142,9 +142,9 @@ TEST(AttributesTest, ElementAttributesOnOtherKindsAreIgnored) {
   auto r = Load(Doc(R"~(<feFlood id="f" fill="red" fill-opacity="0.5"/><rect id="r" flood-color="blue"
       flood-opacity="0.25"/><stop id="s" fill="lime"/>)~"));
   EXPECT_EQ(ById<TFeFloodElement>(*r, "f")->floodColor, 0x80FF0000u);
-  EXPECT_EQ(ById(*r, "f")->DrawData().fillColor, ColorUnset);
+  EXPECT_FALSE(ById(*r, "f")->DrawData().fillColor);
   EXPECT_EQ(ById(*r, "r")->DrawData().fillColor, 0xFF0000FFu);
-  EXPECT_DOUBLE_EQ(ById(*r, "r")->DrawData().fillOpacity, 0.25);
+  EXPECT_DOUBLE_EQ(*ById(*r, "r")->DrawData().fillOpacity, 0.25);
   EXPECT_EQ(ById(*r, "s")->DrawData().fillColor, 0xFF00FF00u);
   EXPECT_EQ(ById<TGradStopElement>(*r, "s")->color, 0xFF000000u);
 }
@@ -178,9 +178,9 @@ TEST(AttributesTest, DashArrayOfTheLastRecord) {
       <path id="p" class="d" stroke-dasharray="4, 2"/><path id="n" stroke-dasharray="none"
       stroke-dashoffset=",3"/><path id="u" stroke-dasharray="3" style="stroke-dasharray:inherit"/>)~"));
   EXPECT_EQ(ById(*r, "p")->DrawData().dashArray, (std::vector<double>{1}));
-  EXPECT_EQ(ById(*r, "n")->DrawData().dashArray, (std::vector<double>{0}));
+  EXPECT_EQ(ById(*r, "n")->DrawData().dashArray, (std::vector<double>{}));  // given, empty
   EXPECT_EQ(ById(*r, "u")->DrawData().dashArray, (std::vector<double>{3}));
-  EXPECT_DOUBLE_EQ(ById(*r, "n")->DrawData().dashOffset, 3);
+  EXPECT_DOUBLE_EQ(*ById(*r, "n")->DrawData().dashOffset, 3);
 }
 
 TEST(AttributesTest, CssPrecedenceEndsWithTheIdRule) {
@@ -237,16 +237,17 @@ TEST(AttributesTest, StrokeAndVisibilityRows) {
   const TDrawData& a = ById(*r, "a")->DrawData();
   EXPECT_EQ(a.strokeJoin, TJoinStyle::jsButt);  // the bevel join
   EXPECT_EQ(a.strokeCap, TEndCap::ecSquare);
-  EXPECT_EQ(a.strokeWidth.unitType, TUnitType::utMm);
-  EXPECT_DOUBLE_EQ(a.strokeMitLim, 8);
-  EXPECT_DOUBLE_EQ(a.strokeOpacity, 1);
+  EXPECT_EQ(a.strokeWidth->unitType, TUnitType::utMm);
+  EXPECT_DOUBLE_EQ(*a.strokeMitLim, 8);
+  EXPECT_DOUBLE_EQ(*a.strokeOpacity, 1);
   EXPECT_EQ(a.opacity, 128);
   EXPECT_EQ(a.fillRule, TFillRule::frEvenOdd);
   EXPECT_TRUE(a.visible);
   const TDrawData& b = ById(*r, "b")->DrawData();
-  EXPECT_EQ(b.strokeJoin, TJoinStyle::jsMiter);
+  EXPECT_FALSE(b.strokeJoin);  // "arcs" is not read: miter, the default
+  EXPECT_EQ(StrokeJoinOf(*ById(*r, "b")), TJoinStyle::jsMiter);
   EXPECT_EQ(b.strokeCap, TEndCap::ecRound);
-  EXPECT_EQ(b.opacity, kOpacityUnset);
+  EXPECT_FALSE(b.opacity);
   EXPECT_EQ(b.fillRule, TFillRule::frNonZero);
   EXPECT_FALSE(b.visible);
   const TDrawData& c = ById(*r, "c")->DrawData();
@@ -260,10 +261,73 @@ TEST(AttributesTest, StrokeAndVisibilityRows) {
   EXPECT_FALSE(d.visible);
 }
 
-TEST(AttributesTest, CapAndJoinAreInheritedAtCreation) {
-  auto r = Load(Doc(R"~(<g stroke-linecap="round" stroke-linejoin="round"><g><path id="p"/></g></g>)~"));
-  EXPECT_EQ(ById(*r, "p")->DrawData().strokeCap, TEndCap::ecRound);
-  EXPECT_EQ(ById(*r, "p")->DrawData().strokeJoin, TJoinStyle::jsRound);
+TEST(AttributesTest, CapAndJoinInheritAlongTheElementTree) {
+  // From the nearest element up the tree as loaded that gives them; a use
+  // does not pass its own on to what it references. A value equal to the
+  // default, given on the element, still holds against its ancestors'.
+  auto r = Load(Doc(R"~(<g stroke-linecap="round" stroke-linejoin="round"><g><path id="p"/>
+      <path id="own" stroke-linecap="butt" stroke-linejoin="miter"/></g></g>
+      <use id="u" href="#p" stroke-linecap="square"/><path id="none"/>)~"));
+  EXPECT_EQ(StrokeCapOf(*ById(*r, "p")), TEndCap::ecRound);
+  EXPECT_EQ(StrokeJoinOf(*ById(*r, "p")), TJoinStyle::jsRound);
+  EXPECT_FALSE(ById(*r, "p")->DrawData().strokeCap);  // not copied into the element
+  EXPECT_EQ(StrokeCapOf(*ById(*r, "own")), TEndCap::ecButt);
+  EXPECT_EQ(StrokeJoinOf(*ById(*r, "own")), TJoinStyle::jsMiter);
+  EXPECT_EQ(StrokeCapOf(*ById(*r, "u")), TEndCap::ecSquare);
+  EXPECT_EQ(StrokeCapOf(*ById(*r, "none")), TEndCap::ecButt);
+  EXPECT_EQ(StrokeJoinOf(*ById(*r, "none")), TJoinStyle::jsMiter);
+}
+
+// The merge takes exactly the values an element gives, including values equal
+// to a default or to the old "not given" markers, and keeps the inherited ones
+// for the rest.
+TEST(AttributesTest, MergeTakesGivenValuesOnly) {
+  auto r = Load(Doc(R"~(<g id="g" color="red" fill="blue" fill-opacity="0.5" fill-rule="evenodd"
+        stroke="lime" stroke-width="3" stroke-miterlimit="6" stroke-dasharray="2 1"
+        stroke-dashoffset="1" opacity="0.5">
+      <rect id="keep"/>
+      <rect id="own" color="blue" fill="black" fill-opacity="1" fill-rule="nonzero" stroke="none"
+        stroke-width="0" stroke-dasharray="none" opacity="1"/>
+      <rect id="unread" fill="inherit" stroke-miterlimit="0" stroke-dashoffset="0"
+        opacity="x" color="bogus"/></g>)~"));
+  const auto merged = [&](std::string_view id) {
+    TDrawData d;
+    MergeDrawData(d, *ById(*r, "g"));
+    MergeDrawData(d, *ById(*r, id));
+    return d;
+  };
+  const TDrawData keep = merged("keep");
+  EXPECT_EQ(keep.currentColor, 0xFFFF0000u);
+  EXPECT_EQ(keep.fillColor, 0xFF0000FFu);
+  EXPECT_EQ(keep.fillOpacity, 0.5);
+  EXPECT_EQ(keep.fillRule, TFillRule::frEvenOdd);
+  EXPECT_EQ(keep.strokeColor, 0xFF00FF00u);
+  EXPECT_EQ(keep.strokeWidth->rawVal, 3);
+  EXPECT_EQ(keep.strokeMitLim, 6);
+  EXPECT_EQ(keep.dashArray, (std::vector<double>{2, 1}));
+  EXPECT_EQ(keep.dashOffset, 1);
+  EXPECT_EQ(keep.opacity, 128);
+  const TDrawData own = merged("own");
+  EXPECT_EQ(own.currentColor, 0xFF0000FFu);
+  EXPECT_EQ(own.fillColor, 0xFF000000u);
+  EXPECT_EQ(own.fillOpacity, 1);
+  EXPECT_EQ(own.fillRule, TFillRule::frNonZero);
+  EXPECT_EQ(own.strokeColor, 0u);
+  EXPECT_EQ(own.strokeWidth->rawVal, 0);
+  EXPECT_EQ(own.dashArray, (std::vector<double>{}));
+  EXPECT_EQ(own.opacity, 255);
+  // Unreadable values, a miter limit of 0 and a dash offset of 0 keep what is inherited.
+  const TDrawData unread = merged("unread");
+  EXPECT_EQ(unread.currentColor, 0xFFFF0000u);
+  EXPECT_EQ(unread.fillColor, 0xFF0000FFu);
+  EXPECT_EQ(unread.strokeMitLim, 6);
+  EXPECT_EQ(unread.dashOffset, 1);
+  EXPECT_EQ(unread.opacity, 128);
+  // Nothing given anywhere: nothing in the merged record.
+  TDrawData none;
+  MergeDrawData(none, *ById(*r, "keep"));
+  EXPECT_FALSE(none.fillColor || none.fillOpacity || none.fillRule || none.strokeColor ||
+               none.strokeWidth || none.strokeMitLim || none.dashArray || none.dashOffset || none.opacity);
 }
 
 TEST(AttributesTest, GeometryRows) {

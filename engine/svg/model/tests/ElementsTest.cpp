@@ -108,10 +108,10 @@ TEST(ElementsTest, StartValues) {
   EXPECT_EQ(ById<TLineElement>(*r, "l")->path, (TPathD{{0, 0}, {0, 0}}));
   EXPECT_FALSE(ById<TFeOffsetElement>(*r, "fo")->offset.X.IsValid());  // left at zero
   const TDrawData& d = r->RootElement()->DrawData();
-  EXPECT_EQ(d.fillColor, ColorUnset);
-  EXPECT_EQ(d.fillRule, TFillRule::frNegative);
-  EXPECT_EQ(d.strokeJoin, TJoinStyle::jsMiter);
-  EXPECT_EQ(d.opacity, kOpacityUnset);
+  EXPECT_FALSE(d.fillColor);
+  EXPECT_FALSE(d.fillRule);
+  EXPECT_FALSE(d.strokeJoin);
+  EXPECT_FALSE(d.opacity);
   EXPECT_EQ(d.fontInfo.weight, -1);
 }
 

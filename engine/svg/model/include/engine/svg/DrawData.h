@@ -2,11 +2,13 @@
 
 // The presentation record every element carries (its own values as written)
 // and that drawing passes down the tree by value (the merged, inherited
-// values). Every field starts at its "not given" marker.
+// values). A value not given is empty (std::nullopt, an empty reference, the
+// identity matrix); MergeDrawData is the one place where given values pass
+// from a record to the one inherited.
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,6 @@ using engine::vector::TPointD;
 using engine::vector::TRectD;
 using engine::vector::TRectWH;
 
-// Opacity 0..255; this value means "not given".
-inline constexpr std::int32_t kOpacityUnset = std::numeric_limits<std::int32_t>::max();
-
 enum class TFontFamily : std::uint8_t { tfUnknown, tfSerif, tfSansSerif, tfMonospace };
 enum class TSvgItalicSyle : std::uint8_t { sfsUndefined, sfsNone, sfsItalic };
 enum class TSvgTextAlign : std::uint8_t { staUndefined, staLeft, staCenter, staRight, staJustify };
@@ -50,6 +49,8 @@ inline TValue UnsetValue() noexcept {
   return v;
 }
 
+// The font values keep their own "not given" states (the Undefined and
+// Unknown enumerators, size 0, weight -1), which the merge tests.
 struct TSVGFontInfo {
   TFontFamily family = TFontFamily::tfUnknown;
   std::vector<std::string> familyNames;
@@ -64,23 +65,24 @@ struct TSVGFontInfo {
 };
 
 struct TDrawData {
-  TColor32 currentColor = ColorUnset;
-  TColor32 fillColor = ColorUnset;      // or ColorCurrent
-  double fillOpacity = ValueUnset;      // 0..1
-  TFillRule fillRule = TFillRule::frNegative;  // frNegative here means "not given"
-  TFillRule clipRule = TFillRule::frNegative;  // of a clip path's shapes; the same
+  std::optional<TColor32> currentColor;
+  std::optional<TColor32> fillColor;    // a colour, 0 (none) or ColorCurrent
+  std::optional<double> fillOpacity;    // 0..1
+  std::optional<TFillRule> fillRule;
+  std::optional<TFillRule> clipRule;    // of a clip path's shapes
   std::string fillEl;                   // id of a gradient or pattern
   const TFillElement* fillServer = nullptr;  // fillEl resolved after loading
-  TColor32 strokeColor = ColorUnset;    // or ColorCurrent
-  double strokeOpacity = ValueUnset;
-  TValue strokeWidth = UnsetValue();
-  TEndCap strokeCap = TEndCap::ecPolygon;      // ecPolygon here means "not given"
-  TJoinStyle strokeJoin = TJoinStyle::jsMiter;  // jsMiter also means "not given"
-  double strokeMitLim = 0;              // 0 = not given
+  std::optional<TColor32> strokeColor;  // a colour, 0 (none) or ColorCurrent
+  std::optional<double> strokeOpacity;  // 0..1
+  std::optional<TValue> strokeWidth;
+  std::optional<TEndCap> strokeCap;     // ecButt, ecSquare or ecRound
+  std::optional<TJoinStyle> strokeJoin;
+  std::optional<double> strokeMitLim;
   std::string strokeEl;
   const TFillElement* strokeServer = nullptr;  // strokeEl resolved after loading
-  std::vector<double> dashArray;
-  double dashOffset = 0;
+  // Dash lengths; given and empty for "none" (solid, overriding an inherited pattern).
+  std::optional<std::vector<double>> dashArray;
+  std::optional<double> dashOffset;
   TSVGFontInfo fontInfo;
   std::string markerStart;
   std::string markerMiddle;
@@ -97,7 +99,7 @@ struct TDrawData {
   const TFilterElement* filterEl = nullptr;
   const TMaskElement* maskEl = nullptr;
   const TClipPathElement* clipEl = nullptr;
-  std::int32_t opacity = kOpacityUnset;  // 0..255
+  std::optional<std::int32_t> opacity;  // 0..255
   TMatrixD matrix = engine::vector::IdentityMatrix;
   bool visible = true;
   const TBaseElement* useEl = nullptr;   // set while drawing through a use element
@@ -111,6 +113,14 @@ TColor32 ColorWithOpacity(TColor32 color, double opacity) noexcept;
 
 // Whether the merged record paints a stroke at all.
 bool Strokes(const TDrawData& d) noexcept;
+
+// The line end and join of an element's strokes. These two are inherited
+// along the element tree as loaded (the element's own value, else its
+// nearest ancestor's), not along the drawing walk: a use, a marker or a
+// pattern does not pass its own on to the content it draws. Butt ends and
+// miter joins where none is given.
+TEndCap StrokeCapOf(const TBaseElement& element) noexcept;
+TJoinStyle StrokeJoinOf(const TBaseElement& element) noexcept;
 
 // Flattened points that the shapes of one drawing may use together. Real
 // documents stay far below; a shape that starts once they are spent is not

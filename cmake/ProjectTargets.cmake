@@ -57,6 +57,7 @@ endfunction()
 # With clang only: a libFuzzer executable of the entry and the sources of the
 # given libraries, compiled again with coverage instrumentation and the
 # sanitizers; LINK names what those libraries link from outside the project.
+# Pixel loops named in fuzz/coverage-ignore.txt get no coverage instrumentation.
 function(project_add_fuzzer name)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
@@ -78,7 +79,8 @@ function(project_add_fuzzer name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${includes})
   # The raster byte tables are built by the compiler: clang needs more steps.
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fconstexpr-steps=20000000)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fconstexpr-steps=20000000
+    -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/coverage-ignore.txt)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
 endfunction()

@@ -26,8 +26,12 @@ for target in bmp svg; do
   cp "$root/fuzz/$target/corpus/"* "$scratch/$target/"
   echo "== ${target}_fuzzer for ${seconds} s"
   log="$scratch/$target.log"
+  options=()
+  case "$target" in
+    svg) options=(-dict="$root/fuzz/svg/svg.dict") ;;
+  esac
   if ! "$build_dir/bin/${target}_fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
-      -print_final_stats=1 -artifact_prefix="$findings/$target-" "$scratch/$target" >"$log" 2>&1; then
+      "${options[@]}" -print_final_stats=1 -artifact_prefix="$findings/$target-" "$scratch/$target" >"$log" 2>&1; then
     tail -n 80 "$log" >&2
     echo "${target}_fuzzer found a problem; the input is in $findings" >&2
     exit 1

@@ -1,8 +1,9 @@
 #include <engine/svg/Elements.h>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <unordered_set>
 
 #include <engine/svg/Attributes.h>
@@ -69,8 +70,23 @@ TBaseElement* TBaseElement::AddChild(const TSvgXmlEl* xmlChild) {
   return result;
 }
 
+void TBaseElement::WarnDepthCut() const {
+  if (!fReader) return;
+  for (const auto& xmlChild : fXmlEl->childs) {
+    if (xmlChild->IsTextChunk()) continue;
+    fReader->AddLoadWarning(TSvgWarningKind::wkNestingDepth, "elements nested deeper than " +
+                                                                 std::to_string(kMaxModelDepth) +
+                                                                 " levels were left out");
+    return;
+  }
+}
+
 bool TBaseElement::ReadContent() {
-  if (!fXmlEl || fDepth >= kMaxModelDepth) return true;
+  if (!fXmlEl) return true;
+  if (fDepth >= kMaxModelDepth) {
+    WarnDepthCut();
+    return true;
+  }
   for (const auto& xmlChild : fXmlEl->childs) {
     if (xmlChild->hash == 0) continue;
     TBaseElement* child = AddChild(xmlChild.get());
@@ -338,7 +354,11 @@ TClipPathElement::TClipPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
 // ---- Text content -------------------------------------------------------------------
 
 bool TTextElement::ReadContent() {
-  if (!fXmlEl || Depth() >= kMaxModelDepth) return true;
+  if (!fXmlEl) return true;
+  if (Depth() >= kMaxModelDepth) {
+    WarnDepthCut();
+    return true;
+  }
   for (const auto& xmlChild : fXmlEl->childs) {
     if (xmlChild->IsTextChunk()) {
       fChilds.push_back(std::make_unique<TSubtextElement>(this, xmlChild.get()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <istream>
+#include <string>
 
 #include <engine/svg/ElementNames.h>
 #include <engine/svg/Elements.h>
@@ -98,7 +99,30 @@ void TSvgReader::Clear() {
   fReferrers.clear();
 }
 
+void TSvgReader::WarnParseLimits() {
+  const TParseLimitsHit& hit = fSvgParser->LimitsHit();
+  const std::string cut = ": the rest of the document was left out";
+  if (hit.elementDepth) {
+    AddLoadWarning(TSvgWarningKind::wkNestingDepth,
+                   "elements nested deeper than " + std::to_string(kMaxElementDepth) + " levels" + cut);
+  }
+  if (hit.entityDepth) {
+    AddLoadWarning(TSvgWarningKind::wkEntityBudget,
+                   "entity references nested deeper than " + std::to_string(kMaxEntityDepth) + " levels" + cut);
+  }
+  if (hit.entityExpansion) {
+    AddLoadWarning(TSvgWarningKind::wkEntityBudget, "entity expansion budget of the content spent" + cut);
+  }
+  if (hit.attribExpansion) {
+    AddLoadWarning(TSvgWarningKind::wkEntityBudget, "entity expansion budget of attribute values spent" + cut);
+  }
+  if (hit.styleBudget) {
+    AddLoadWarning(TSvgWarningKind::wkStyleBudget, "style-match budget spent: later style rules were not applied");
+  }
+}
+
 bool TSvgReader::LoadTree() {
+  WarnParseLimits();
   const TSvgXmlEl* xmlRoot = fSvgParser->svgTree.get();
   if (!xmlRoot || xmlRoot->hash != kHashSvg) return false;
   fRootElement = std::make_unique<TSvgElement>(nullptr, xmlRoot);

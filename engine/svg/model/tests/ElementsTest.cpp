@@ -10,6 +10,7 @@
 #include <engine/svg/Elements.h>
 #include <engine/svg/NameHash.h>
 #include <engine/svg/SvgReader.h>
+#include <engine/svg/XmlParser.h>
 
 #include "SvgReaderTestSupport.h"
 
@@ -191,6 +192,57 @@ TEST(ElementsTest, DeepNestingStopsLoadingAtTheLimit) {
   TRaster32 img;
   reader.DrawImage(img, false);
   EXPECT_EQ(img.Width(), 4);
+}
+
+std::string Nested(int levels) {
+  std::string doc = "<svg viewBox=\"0 0 4 4\">";
+  for (int i = 0; i < levels; ++i) doc += "<g>";
+  doc += "<rect/>";
+  for (int i = 0; i < levels; ++i) doc += "</g>";
+  return doc + "</svg>";
+}
+
+std::string Laughs(std::string_view use) {
+  std::string doc = "<!DOCTYPE svg [<!ENTITY l0 'lol'>";
+  for (int i = 1; i <= 10; ++i) {
+    doc += "<!ENTITY l" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) doc += "&l" + std::to_string(i - 1) + ";";
+    doc += "'>";
+  }
+  return doc + "]><svg viewBox=\"0 0 4 4\">" + std::string(use) + "</svg>";
+}
+
+TEST(ElementsTest, LoadWarningsSayWhatALimitLeftOut) {
+  struct TCase {
+    std::string name;
+    std::string doc;
+    TSvgWarningKind kind;
+    std::string text;  // part of the warning's text
+  };
+  const TCase cases[] = {
+      {"ModelDepth", Nested(kMaxModelDepth + 5), TSvgWarningKind::wkNestingDepth,
+       "deeper than " + std::to_string(kMaxModelDepth)},
+      {"ParserDepth", Nested(kMaxElementDepth + 5), TSvgWarningKind::wkNestingDepth,
+       "deeper than " + std::to_string(kMaxElementDepth)},
+      {"EntityDepth", "<!DOCTYPE svg [<!ENTITY a '&a;'>]><svg>&a;</svg>", TSvgWarningKind::wkEntityBudget,
+       "nested deeper"},
+      {"ContentExpansion", Laughs("&l10;"), TSvgWarningKind::wkEntityBudget, "of the content"},
+      {"AttributeExpansion", Laughs("<g fill='&l10;'/>"), TSvgWarningKind::wkEntityBudget, "attribute values"},
+  };
+  InitEngine();
+  TSvgReader reader;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(reader.LoadFromString(c.doc));
+    bool said = false;
+    for (const TSvgWarning& w : reader.LoadWarnings().Items()) {
+      if (w.kind == c.kind && w.text.find(c.text) != std::string::npos) said = true;
+    }
+    EXPECT_TRUE(said);
+  }
+  // Within every limit nothing is said, and a load forgets the last one's warnings.
+  EXPECT_TRUE(reader.LoadFromString(Nested(kMaxModelDepth - 2)));
+  EXPECT_TRUE(reader.LoadWarnings().Empty());
 }
 
 TEST(ElementsTest, FractionLimitFollowsTheParentSize) {

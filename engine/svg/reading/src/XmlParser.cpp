@@ -492,7 +492,10 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
         finish(closed);
         continue;
       }
-      if (elementDepth >= kMaxElementDepth) break;
+      if (elementDepth >= kMaxElementDepth) {
+        if (el.owner != nullptr) el.owner->fLimitsHit.elementDepth = true;
+        break;
+      }
       ++p;
       TSvgXmlEl* childEl = el.NewChild();
       if (!childEl->ParseHeader(p, e)) {
@@ -517,7 +520,14 @@ bool TXmlEl::ParseContent(const char*& c, const char* endC) {
       if (!entityName.empty() && q < e && *q == ';') {
         const PSvgAttrib entity = el.owner->FindEntity(entityName);
         if (entity != nullptr) {
-          if (entityDepth >= kMaxEntityDepth || entity->value.size() > expansionBudget) break;
+          if (entityDepth >= kMaxEntityDepth) {
+            el.owner->fLimitsHit.entityDepth = true;
+            break;
+          }
+          if (entity->value.size() > expansionBudget) {
+            el.owner->fLimitsHit.entityExpansion = true;
+            break;
+          }
           expansionBudget -= entity->value.size();
           p = q + 1;
           const char* value = entity->value.data();
@@ -654,6 +664,7 @@ void TSvgParser::Clear() {
   ReleaseTree(0);
   fEntityIndex.clear();
   fIndexedEntities = 0;
+  fLimitsHit = {};
 }
 
 void TSvgParser::ReleaseTree(std::size_t nextDocumentBytes) noexcept {
@@ -816,7 +827,14 @@ bool TSvgParser::AppendExpanded(std::string_view text, int depth, std::string& o
       }
     } else if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsNameByte)) {
       if (const PSvgAttrib entity = FindEntity(ref); entity != nullptr) {
-        if (depth >= kMaxEntityDepth || entity->value.size() > fAttribExpansionBudget) return false;
+        if (depth >= kMaxEntityDepth) {
+          fLimitsHit.entityDepth = true;
+          return false;
+        }
+        if (entity->value.size() > fAttribExpansionBudget) {
+          fLimitsHit.attribExpansion = true;
+          return false;
+        }
         fAttribExpansionBudget -= entity->value.size();
         if (!AppendExpanded(entity->value, depth + 1, out)) return false;
         i = semicolon + 1;
@@ -865,6 +883,7 @@ void TSvgParser::ParseDocument() {
   fEntityIndex.clear();
   fIndexedEntities = 0;
   fAttribExpansionBudget = AttribExpansionBudget(svgStream.size());
+  fLimitsHit = {};
   const char* c = svgStream.data();
   const char* const endC = c + svgStream.size();
   SkipWhite(c, endC);

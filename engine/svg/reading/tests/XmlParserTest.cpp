@@ -502,6 +502,7 @@ TEST_F(XmlParserTest, DeepNestingStopsAtDepthLimit) {
   const TSvgXmlEl& root = Parse(text);
   EXPECT_EQ(Depth(root), kMaxElementDepth);
   EXPECT_EQ(CountElements(root), static_cast<std::size_t>(kMaxElementDepth));
+  EXPECT_TRUE(parser.LimitsHit().elementDepth);
 
   // Nesting just within the limit is kept whole.
   text = "<svg>";
@@ -512,6 +513,7 @@ TEST_F(XmlParserTest, DeepNestingStopsAtDepthLimit) {
   const TSvgXmlEl& deep = Parse(text);
   EXPECT_EQ(Depth(*deep.childs.front()), kMaxElementDepth - 1);
   EXPECT_EQ(deep.childs.back()->name, "circle");
+  EXPECT_FALSE(parser.LimitsHit().elementDepth);
 }
 
 TEST_F(XmlParserTest, SelfReferencingEntitiesStop) {
@@ -523,6 +525,8 @@ TEST_F(XmlParserTest, SelfReferencingEntitiesStop) {
     EXPECT_EQ(root.childs.front()->name, "rect");
     EXPECT_NE(root.childs.back()->name, "circle");
     EXPECT_LE(CountElements(root), static_cast<std::size_t>(kMaxEntityDepth + 2));
+    EXPECT_TRUE(parser.LimitsHit().entityDepth);
+    EXPECT_FALSE(parser.LimitsHit().entityExpansion);
   }
 }
 
@@ -542,6 +546,8 @@ TEST_F(XmlParserTest, EntityExpansionIsBounded) {
   const TSvgXmlEl& root = Parse(laughs);
   EXPECT_EQ(root.text, "lol");
   ASSERT_EQ(root.childs.size(), 1u);
+  EXPECT_TRUE(parser.LimitsHit().entityExpansion);
+  EXPECT_FALSE(parser.LimitsHit().entityDepth);
 
   // Elements created by expansion are bounded by the same budget.
   const std::string rects = BillionLaughs("<rect/>");
@@ -553,10 +559,16 @@ TEST_F(XmlParserTest, EntityExpansionIsBounded) {
 }
 
 TEST_F(XmlParserTest, AttributeEntityExpansionIsBounded) {
-  for (const std::string& text :
-       {BillionLaughs("lol", "<rect/><g fill='&l10;'/><circle/>"),
-        std::string("<!DOCTYPE svg [<!ENTITY a 'x&a;'>]><svg><rect/><g fill='&a;'/><circle/></svg>")}) {
-    const TSvgXmlEl& root = Parse(text);
+  struct TCase {
+    std::string text;
+    bool TParseLimitsHit::*limit;
+  };
+  for (const TCase& c :
+       {TCase{BillionLaughs("lol", "<rect/><g fill='&l10;'/><circle/>"), &TParseLimitsHit::attribExpansion},
+        TCase{"<!DOCTYPE svg [<!ENTITY a 'x&a;'>]><svg><rect/><g fill='&a;'/><circle/></svg>",
+              &TParseLimitsHit::entityDepth}}) {
+    const TSvgXmlEl& root = Parse(c.text);
+    EXPECT_TRUE(parser.LimitsHit().*c.limit);
     // The parse ends at the value; the element keeps what it read before it.
     ASSERT_EQ(root.childs.size(), 2u);
     EXPECT_EQ(root.childs[1]->name, "g");

@@ -91,6 +91,9 @@ protected:
   // Creates the element of the class that `hash` names (a plain container for
   // unknown names), appends it to the children and applies its attributes.
   TBaseElement* AddChild(const TSvgXmlEl* xmlChild);
+  // Warns that element children past kMaxModelDepth were left out, when this
+  // element, at the limit, has any.
+  void WarnDepthCut() const;
 
 private:
   int fDepth = 0;

@@ -118,8 +118,12 @@ public:
     int height = 0;
   };
   bool FitToImage(int width, int height, TFit& fit) const;
-  // Warnings of the last load (references cut as part of a cycle).
+  // Warnings of the last load: references cut as part of a cycle, and parts
+  // of the document left out at a limit (nesting depth, entity expansion,
+  // style-match budget). The load itself still succeeds.
   const TSvgWarnings& LoadWarnings() const noexcept { return fLoadWarnings; }
+  // Used by the elements while loading.
+  void AddLoadWarning(TSvgWarningKind kind, std::string_view text) { fLoadWarnings.Add(kind, text); }
 
   // Depth first, an element before its children; ids compared ignoring ASCII case.
   TBaseElement* FindElement(std::string_view idName) const;
@@ -157,6 +161,8 @@ public:
 private:
   // Builds the element tree from the parsed XML tree and resolves its references.
   bool LoadTree();
+  // Warnings for the limits the parse ran into.
+  void WarnParseLimits();
 
   std::unique_ptr<TSvgParser> fSvgParser;
   TColor32 fBkgndColor = 0;

@@ -16,6 +16,9 @@ enum class TSvgWarningKind : std::uint8_t {
   wkReferenceCycle,  // a reference that would draw itself again was cut at load
   wkPointBudget,     // shapes after the drawing's point budget was spent were left out
   wkLayerBudget,     // a layer over the drawing's layer-pixel budget was left out
+  wkNestingDepth,    // elements past the nesting depth limit were left out at load
+  wkEntityBudget,    // the load stopped at the entity nesting or expansion limit
+  wkStyleBudget,     // style rules past the style-match budget were not applied
 };
 
 struct TSvgWarning {

@@ -72,6 +72,16 @@ inline constexpr std::size_t kAttribExpansionFactor = 8;
   return kAttribExpansionAllowance + kAttribExpansionFactor * documentSize;
 }
 
+// The limits a parse ran into; what lay past each was left out of the tree
+// (or, for the style budget, the rules past it were not applied).
+struct TParseLimitsHit {
+  bool elementDepth = false;     // elements nested deeper than kMaxElementDepth
+  bool entityDepth = false;      // entity references nested deeper than kMaxEntityDepth
+  bool entityExpansion = false;  // entity values in content past kEntityExpansionAllowance
+  bool attribExpansion = false;  // entity values in attribute values past AttribExpansionBudget
+  bool styleBudget = false;      // style rules past StyleMatchBudget
+};
+
 // One attribute, one CSS declaration merged in from a style rule or style
 // attribute, or one internal entity declaration. Name and value view text the
 // parser owns (its document buffer or its arena): they stay valid until the
@@ -216,6 +226,8 @@ public:
   // expanded value is kept in the arena. False, with `value` unchanged, when a
   // limit is exceeded.
   bool ExpandAttribValue(std::string_view& value);
+  // The limits the last parse ran into.
+  [[nodiscard]] const TParseLimitsHit& LimitsHit() const noexcept { return fLimitsHit; }
   // Where the current tree lives.
   [[nodiscard]] TXmlArena& Arena() noexcept { return fArena; }
   // The kind of content of an element; without a function set, every
@@ -239,12 +251,15 @@ public:
   std::unique_ptr<TSvgXmlEl> svgTree;
 
 private:
+  friend class TXmlEl;  // notes the limits its content parse runs into
+
   // Releases the arena once nothing uses it; sized for the next document.
   void ReleaseTree(std::size_t nextDocumentBytes) noexcept;
   bool AppendExpanded(std::string_view text, int depth, std::string& out);
 
   // Bytes of entity values attribute values may still take in this document.
   std::size_t fAttribExpansionBudget = 0;
+  TParseLimitsHit fLimitsHit;
 
   struct TRuleEntry {
     std::string_view text;  // kept copy

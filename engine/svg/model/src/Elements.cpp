@@ -58,7 +58,7 @@ void TBaseElement::NoteReference() {
 
 void TBaseElement::ApplyAttributes() {
   if (!fXmlEl) return;
-  for (const TSvgAttrib& attrib : fXmlEl->attribs) ApplyAttribute(*this, attrib);
+  fXmlEl->ForEachRecord([this](const TSvgAttrib& attrib) { ApplyAttribute(*this, attrib); });
 }
 
 TBaseElement* TBaseElement::AddChild(const TSvgXmlEl* xmlChild) {

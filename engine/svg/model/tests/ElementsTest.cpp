@@ -212,6 +212,27 @@ std::string Laughs(std::string_view use) {
   return doc + "]><svg viewBox=\"0 0 4 4\">" + std::string(use) + "</svg>";
 }
 
+// `rules` copies of one rule for `rects` rectangles, ids r0, r1, ...
+std::string ManyRules(int rules, int rects) {
+  std::string doc = "<svg viewBox=\"0 0 4 4\"><style>";
+  for (int i = 0; i < rules; ++i) doc += "rect{fill:#ff0000}";
+  doc += "</style>";
+  for (int i = 0; i < rects; ++i) doc += "<rect id=\"r" + std::to_string(i) + "\"/>";
+  return doc + "</svg>";
+}
+
+TEST(ElementsTest, RulesPastTheStyleBudgetAreNotApplied) {
+  InitEngine();
+  TSvgReader reader;
+  ASSERT_TRUE(reader.LoadFromString(ManyRules(20000, 200)));
+  EXPECT_EQ(reader.FindElement("r0")->DrawData().fillColor, 0xFFFF0000u);
+  EXPECT_EQ(reader.FindElement("r199")->DrawData().fillColor, ColorUnset);
+  // Within the budget every element gets the rule.
+  ASSERT_TRUE(reader.LoadFromString(ManyRules(2, 200)));
+  EXPECT_EQ(reader.FindElement("r199")->DrawData().fillColor, 0xFFFF0000u);
+  EXPECT_TRUE(reader.LoadWarnings().Empty());
+}
+
 TEST(ElementsTest, LoadWarningsSayWhatALimitLeftOut) {
   struct TCase {
     std::string name;
@@ -228,6 +249,7 @@ TEST(ElementsTest, LoadWarningsSayWhatALimitLeftOut) {
        "nested deeper"},
       {"ContentExpansion", Laughs("&l10;"), TSvgWarningKind::wkEntityBudget, "of the content"},
       {"AttributeExpansion", Laughs("<g fill='&l10;'/>"), TSvgWarningKind::wkEntityBudget, "attribute values"},
+      {"StyleBudget", ManyRules(20000, 200), TSvgWarningKind::wkStyleBudget, "style rules were not applied"},
   };
   InitEngine();
   TSvgReader reader;

@@ -130,12 +130,15 @@ void TClassStylesList::Grow(int newCapacity) {
   for (int i = 0; i < FCount; ++i) InsertIntoBucket(i);
 }
 
-void TClassStylesList::AddAppendStyle(std::string_view name, std::string_view style) {
+std::uint32_t TClassStylesList::AddBlock(std::string_view style) {
+  FBlocks.emplace_back(style);
+  return static_cast<std::uint32_t>(FBlocks.size() - 1);
+}
+
+void TClassStylesList::AddRule(std::string_view name, std::uint32_t block) {
   const int found = Find(name);
   if (found >= 0) {
-    std::string& text = FItems[found].Style;
-    if (!text.empty() && text.back() != ';') text += ';';
-    text += style;
+    FItems[found].Blocks.push_back(block);
     return;
   }
   // Find leaves FNameHash stale when the table has never grown.
@@ -144,14 +147,27 @@ void TClassStylesList::AddAppendStyle(std::string_view name, std::string_view st
   TClassStyleListItem& item = FItems[FCount];
   item.Hash = FNameHash;
   item.Name = LowerCaseAscii(name);
-  item.Style = std::string(style);
+  item.Blocks.assign(1, block);
   InsertIntoBucket(FCount);
   ++FCount;
 }
 
-std::string_view TClassStylesList::GetStyle(std::string_view name) {
+void TClassStylesList::AddAppendStyle(std::string_view name, std::string_view style) {
+  AddRule(name, AddBlock(style));
+}
+
+std::string TClassStylesList::JoinedStyle(int index) const {
+  std::string text;
+  for (const std::uint32_t block : FItems[index].Blocks) {
+    if (!text.empty() && text.back() != ';') text += ';';
+    text += FBlocks[block];
+  }
+  return text;
+}
+
+std::string TClassStylesList::GetStyle(std::string_view name) {
   const int found = Find(name);
-  return found < 0 ? std::string_view() : std::string_view(FItems[found].Style);
+  return found < 0 ? std::string() : JoinedStyle(found);
 }
 
 void TClassStylesList::Preallocate(int additionalItemCount) {
@@ -163,6 +179,7 @@ void TClassStylesList::Clear() noexcept {
   FMod = 0;
   FItems.clear();
   FBuckets.clear();
+  FBlocks.clear();
 }
 
 // sheet:    ["<![CDATA["] { rule }
@@ -213,7 +230,8 @@ void AddStyleSheet(std::string_view text, TClassStylesList& table) {
     const std::string_view block = Trimmed(text.substr(i + 1, close - i - 1));
     if (!block.empty()) {
       table.Preallocate(static_cast<int>(pending.size()));
-      for (const std::string& selector : pending) table.AddAppendStyle(selector, block);
+      const std::uint32_t stored = table.AddBlock(block);
+      for (const std::string& selector : pending) table.AddRule(selector, stored);
     }
     pending.clear();
     i = close + 1;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <new>
 
 #include "XmlText.h"
@@ -215,7 +216,11 @@ void TXmlElDelete::operator()(TSvgXmlEl* el) const noexcept {
 // TXmlEl
 
 TXmlEl::TXmlEl(TSvgParser* owner_) noexcept
-    : attribs(ResourceOf(owner_)), childs(ResourceOf(owner_)), name(ResourceOf(owner_)), owner(owner_) {}
+    : attribs(ResourceOf(owner_)),
+      styleRefs(ResourceOf(owner_)),
+      childs(ResourceOf(owner_)),
+      name(ResourceOf(owner_)),
+      owner(owner_) {}
 
 TXmlEl::~TXmlEl() { FreeChildren(childs); }
 
@@ -225,6 +230,7 @@ void TXmlEl::Clear() {
   // arena about to be released.
   std::pmr::vector<PXmlElChild>(childs.get_allocator()).swap(childs);
   std::pmr::vector<TSvgAttrib>(attribs.get_allocator()).swap(attribs);
+  std::pmr::vector<TStyleRef>(styleRefs.get_allocator()).swap(styleRefs);
   std::pmr::string(name.get_allocator()).swap(name);
   text = {};
   hash = 0;
@@ -247,18 +253,14 @@ bool TXmlEl::ParseHeader(const char*& c, const char* endC) {
   SkipWhite(c, endC);
   name = LowerCaseAscii(ReadName(c, endC));
   if (owner != nullptr && owner->classStyles.Count() > 0) {
-    const std::string_view rule = owner->classStyles.GetStyle(name);
-    if (!rule.empty()) {
-      const std::span<const TSvgAttrib> records = owner->RuleRecords(rule);
-      attribs.insert(attribs.end(), records.begin(), records.end());
-    }
+    owner->MatchStyle(*this, name, static_cast<std::uint32_t>(attribs.size()));
   }
   return ParseAttributes(c, endC);
 }
 
 bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
-  // Records, those of the style rules and the style attribute included, are
-  // collected in a reused scratch list and copied over once, so that the
+  // Records, those of the style attribute included, are collected in a
+  // reused scratch list and copied over once, so that the
   // element's list is allocated once at its final size.
   // A list grown by a start tag with very many attributes is not kept.
   constexpr std::size_t kScratchKept = 256;
@@ -321,11 +323,11 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
   }
 
   // The values view the document buffer, which records appended to the
-  // scratch list leave in place. Records of rules view kept copies: a later
-  // style sheet may still change the class styles.
-  TClassStylesList* rules =
-      owner != nullptr && owner->classStyles.Count() > 0 ? &owner->classStyles : nullptr;
-  if (classIndex >= 0 && rules != nullptr) {
+  // scratch list leave in place. Rules are referred to, not copied: their
+  // declarations are stored once, in the owner.
+  const bool rules = owner != nullptr && owner->classStyles.Count() > 0;
+  const auto position = [&] { return static_cast<std::uint32_t>(attribs.size() + scratch.size()); };
+  if (classIndex >= 0 && rules) {
     const std::string_view classes = scratch[classIndex].value;
     std::string selector;
     std::size_t i = 0;
@@ -336,22 +338,14 @@ bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
       if (i == start) break;
       selector.assign(1, '.');
       selector.append(classes, start, i - start);
-      const std::string_view rule = rules->GetStyle(selector);
-      if (!rule.empty()) {
-        const std::span<const TSvgAttrib> records = owner->RuleRecords(rule);
-        scratch.insert(scratch.end(), records.begin(), records.end());
-      }
+      owner->MatchStyle(*this, selector, position());
     }
   }
   if (styleIndex >= 0) AppendStyleRecords(scratch[styleIndex].value, scratch);
-  if (idIndex >= 0 && rules != nullptr) {
+  if (idIndex >= 0 && rules) {
     std::string selector = "#";
     selector += scratch[idIndex].value;
-    const std::string_view rule = rules->GetStyle(selector);
-    if (!rule.empty()) {
-      const std::span<const TSvgAttrib> records = owner->RuleRecords(rule);
-      scratch.insert(scratch.end(), records.begin(), records.end());
-    }
+    owner->MatchStyle(*this, selector, position());
   }
   commit();
   return true;
@@ -402,6 +396,13 @@ const char* TXmlEl::ParseAttribNameAndValue(const char* c, const char* endC, TSv
 }
 
 void TXmlEl::ParseStyleAttribute(std::string_view style) { AppendStyleRecords(style, attribs); }
+
+std::vector<TSvgAttrib> TXmlEl::Records() const {
+  std::vector<TSvgAttrib> records;
+  records.reserve(attribs.size());
+  ForEachRecord([&](const TSvgAttrib& record) { records.push_back(record); });
+  return records;
+}
 
 // Content is read with explicit stacks instead of recursion: one frame per
 // open element and per entity value being expanded, one region (byte range
@@ -680,7 +681,10 @@ void TSvgParser::ReleaseTree(std::size_t nextDocumentBytes) noexcept {
     el->Clear();
   }
   svgTree.reset();
-  fRuleRecords.clear();
+  std::vector<std::vector<TSvgAttrib>>().swap(fBlockRecords);
+  std::vector<bool>().swap(fBlockRead);
+  fRuleRecordCount = 0;
+  fStyleMatchSteps = 0;
   fArena.Release(nextDocumentBytes);
 }
 
@@ -745,15 +749,46 @@ bool TSvgParser::LoadFromString(std::u16string_view str) {
   return LoadFromBuffer(bytes);
 }
 
-std::span<const TSvgAttrib> TSvgParser::RuleRecords(std::string_view rule) {
-  const auto [it, inserted] = fRuleRecords.try_emplace(rule.data());
-  TRuleEntry& entry = it->second;
-  if (inserted || entry.text != rule) {
-    entry.text = KeepText(rule);
-    entry.records.clear();
-    AppendStyleRecords(entry.text, entry.records);
+bool TSvgParser::TakeStyleSteps(std::size_t steps) noexcept {
+  if (steps > fStyleMatchBudget) {
+    fStyleMatchBudget = 0;
+    fLimitsHit.styleBudget = true;
+    return false;
   }
-  return entry.records;
+  fStyleMatchBudget -= steps;
+  fStyleMatchSteps += steps;
+  return true;
+}
+
+void TSvgParser::MatchStyle(TXmlEl& el, std::string_view selector, std::uint32_t position) {
+  if (!TakeStyleSteps(1)) return;
+  const int found = classStyles.IndexOf(selector);
+  if (found < 0) return;
+  const TClassStyleListItem& item = classStyles.Item(found);
+  if (fBlockRecords.size() < classStyles.BlockCount()) {
+    fBlockRecords.resize(classStyles.BlockCount());
+    fBlockRead.resize(classStyles.BlockCount());
+  }
+  // The blocks that fit into the budget, each read into records once.
+  std::uint32_t blockCount = 0;
+  for (const std::uint32_t block : item.Blocks) {
+    if (!fBlockRead[block]) {
+      AppendStyleRecords(classStyles.BlockText(block), fBlockRecords[block]);
+      fBlockRead[block] = true;
+      fRuleRecordCount += fBlockRecords[block].size();
+    }
+    if (!TakeStyleSteps(std::max<std::size_t>(1, fBlockRecords[block].size()))) break;
+    ++blockCount;
+  }
+  if (blockCount == 0) return;
+  auto& refs = el.styleRefs;
+  const auto index = static_cast<std::uint32_t>(found);
+  if (!refs.empty() && refs.back().item == index && refs.back().blockCount == blockCount &&
+      refs.back().position == position && refs.back().repeat < std::numeric_limits<std::uint32_t>::max()) {
+    ++refs.back().repeat;
+  } else {
+    refs.push_back({index, blockCount, position, 1});
+  }
 }
 
 namespace {
@@ -884,6 +919,7 @@ void TSvgParser::ParseDocument() {
   fIndexedEntities = 0;
   fAttribExpansionBudget = AttribExpansionBudget(svgStream.size());
   fLimitsHit = {};
+  fStyleMatchBudget = StyleMatchBudget(svgStream.size());
   const char* c = svgStream.data();
   const char* const endC = c + svgStream.size();
   SkipWhite(c, endC);

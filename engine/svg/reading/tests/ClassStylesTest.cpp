@@ -13,7 +13,7 @@ using TPairs = std::vector<std::pair<std::string, std::string>>;
 
 TPairs Items(const TClassStylesList& table) {
   TPairs result;
-  for (int i = 0; i < table.Count(); ++i) result.emplace_back(table.Item(i).Name, table.Item(i).Style);
+  for (int i = 0; i < table.Count(); ++i) result.emplace_back(table.Item(i).Name, table.JoinedStyle(i));
   return result;
 }
 

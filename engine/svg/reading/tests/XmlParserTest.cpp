@@ -19,7 +19,7 @@ using TPairs = std::vector<std::pair<std::string, std::string>>;
 
 TPairs Attribs(const TXmlEl& el) {
   TPairs result;
-  for (const TSvgAttrib& a : el.attribs) result.emplace_back(a.name, a.value);
+  for (const TSvgAttrib& a : el.Records()) result.emplace_back(a.name, a.value);
   return result;
 }
 
@@ -29,7 +29,7 @@ void DumpInto(const TXmlEl& el, int depth, std::string& out) {
   out += '<';
   out += el.name;
   out += '>';
-  for (const TSvgAttrib& a : el.attribs) {
+  for (const TSvgAttrib& a : el.Records()) {
     out += ' ';
     out += a.name;
     out += '=';
@@ -292,7 +292,7 @@ TEST_F(XmlParserTest, StylePrecedence) {
                         {"class", "c2  c1"}, {"style", "fill:#040404"}, {"stroke", "red"},
                         {"fill", "#030303"}, {"fill", "#040404"},    {"fill", "#050505"}};
   EXPECT_EQ(Attribs(*root.childs[1]), expected);
-  EXPECT_EQ(root.childs[1]->attribs.back().hash, NameHash("fill"));
+  EXPECT_EQ(root.childs[1]->Records().back().hash, NameHash("fill"));
 }
 
 TEST(XmlParserContentTest, ElementsAreSpecialOnlyAsTheModelSays) {

@@ -72,7 +72,8 @@ public:
   // while references are resolved after loading; drawing follows the links.
   TBaseElement* FindReferencedElement(std::string_view ref) const;
 
-  // Applies every attribute record of the XML element, in list order.
+  // Applies every presentation record of the XML element, its style rules
+  // included, in order of precedence (TXmlEl::ForEachRecord).
   void ApplyAttributes();
   // Tells the reader that the element holds a reference (url or href), which
   // is resolved after loading.

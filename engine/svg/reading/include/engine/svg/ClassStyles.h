@@ -1,30 +1,45 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine::svg {
 
-// One selector of a style sheet with its declaration text.
+// One selector of a style sheet with the declaration blocks of its rules.
 struct TClassStyleListItem {
   std::uint32_t Hash = 0;  // NameHash of Name
   int Next = -1;           // next item of the same bucket, -1 at the end
   std::string Name;        // selector, lower-cased, with its prefix: "circle", ".st0", "#logo"
-  std::string Style;       // declaration text
+  // Its declaration blocks (TClassStylesList::BlockText), in style-sheet
+  // order; later ones win. Blocks are only ever appended, so the first n of
+  // them are the selector's rules as they stood when it had n.
+  std::vector<std::uint32_t> Blocks;
 };
 
 // Selector table filled from style elements: a hash table with chained
 // buckets whose capacity is the length of FItems and whose bucket count
-// (FMod) is always odd, or 0 while the table has never grown.
+// (FMod) is always odd, or 0 while the table has never grown. Each
+// declaration block is stored once, however many selectors share it and
+// however often a selector is repeated: items keep block numbers, so the
+// table grows with the style sheets' text, not with selectors times blocks.
 class TClassStylesList {
 public:
-  // Appends Style to the text of Name (joined by ";" unless the existing text
-  // is empty or already ends in ";"), or adds a new item for Name.
+  // Stores a declaration block and returns its number.
+  std::uint32_t AddBlock(std::string_view style);
+  // Appends block `block` to the rules of Name, adding an item for Name when
+  // it has none.
+  void AddRule(std::string_view name, std::uint32_t block);
+  // AddRule(name, AddBlock(style)).
   void AddAppendStyle(std::string_view name, std::string_view style);
-  // Declaration text stored for Name, or empty.
-  [[nodiscard]] std::string_view GetStyle(std::string_view name);
+  // The item index of Name, or -1.
+  [[nodiscard]] int IndexOf(std::string_view name) { return Find(name); }
+  // The declaration text of Name: its blocks joined by ";" (none where the
+  // text so far is empty or ends in one), or empty.
+  [[nodiscard]] std::string GetStyle(std::string_view name);
   // Grows the capacity by additionalItemCount when that count is above 2.
   void Preallocate(int additionalItemCount);
   void Clear() noexcept;
@@ -33,6 +48,11 @@ public:
   [[nodiscard]] int Capacity() const noexcept { return static_cast<int>(FItems.size()); }
   [[nodiscard]] int BucketCount() const noexcept { return FMod; }
   [[nodiscard]] const TClassStyleListItem& Item(int index) const { return FItems[index]; }
+  [[nodiscard]] std::size_t BlockCount() const noexcept { return FBlocks.size(); }
+  // Stays in place, unchanged, until Clear.
+  [[nodiscard]] std::string_view BlockText(std::uint32_t block) const { return FBlocks[block]; }
+  // The text of the item at `index` as GetStyle gives it.
+  [[nodiscard]] std::string JoinedStyle(int index) const;
 
 private:
   int Find(std::string_view name);  // item index or -1; sets FNameHash
@@ -41,6 +61,7 @@ private:
 
   std::vector<TClassStyleListItem> FItems;
   std::vector<std::int32_t> FBuckets;
+  std::deque<std::string> FBlocks;  // a deque: adding a block never moves another's text
   int FCount = 0;
   int FMod = 0;
   std::uint32_t FNameHash = 0;

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,6 +71,19 @@ inline constexpr std::size_t kAttribExpansionFactor = 8;
   return kAttribExpansionAllowance + kAttribExpansionFactor * documentSize;
 }
 
+// Work of style matching per document, in steps: one per selector looked up
+// (element name, each class name, id) and one per declaration an element is
+// given by a rule (a rule without declarations takes one). An allowance plus
+// a multiple of the document's size, like the expansion budgets: ordinary
+// documents take a few steps per element, while a rule repeated thousands of
+// times for thousands of elements stops here. Past it, the remaining rules
+// are not applied.
+inline constexpr std::size_t kStyleMatchAllowance = std::size_t{1} << 20;
+inline constexpr std::size_t kStyleMatchFactor = 4;
+[[nodiscard]] constexpr std::size_t StyleMatchBudget(std::size_t documentSize) noexcept {
+  return kStyleMatchAllowance + kStyleMatchFactor * documentSize;
+}
+
 // The limits a parse ran into; what lay past each was left out of the tree
 // (or, for the style budget, the rules past it were not applied).
 struct TParseLimitsHit {
@@ -92,6 +104,18 @@ struct TSvgAttrib {
   std::string_view value;   // UTF-8; in attributes of a parsed tree with references expanded
 };
 using PSvgAttrib = const TSvgAttrib*;
+
+// The rules of one selector that apply to an element, by reference: the
+// first `blockCount` declaration blocks of class-style item `item` (those it
+// had when the start tag was read), `repeat` times in a row (a class name
+// written repeatedly), taking effect just before the element's own record
+// `position` (after all of them when it equals their count).
+struct TStyleRef {
+  std::uint32_t item = 0;
+  std::uint32_t blockCount = 0;
+  std::uint32_t position = 0;
+  std::uint32_t repeat = 1;
+};
 
 // An element of the XML tree. The cursor `c` of the parse routines points into
 // one contiguous byte buffer, never read at or beyond `endC`, and is advanced.
@@ -135,8 +159,21 @@ public:
   [[nodiscard]] int AttribCount() const noexcept { return static_cast<int>(attribs.size()); }
   [[nodiscard]] const TSvgAttrib& Attrib(int index) const { return attribs[index]; }
 
+  // Calls `f` with every presentation record of the element in order of
+  // precedence, weakest first: the element-name rule, the attributes as
+  // written, the class rules (in the order of the class names), the style
+  // attribute's declarations, the id rule. The rules' declarations are
+  // stored once, in the owner.
+  template <typename F>
+  void ForEachRecord(F&& f) const;
+  // The records of ForEachRecord as one list.
+  [[nodiscard]] std::vector<TSvgAttrib> Records() const;
+
   // Lists and name allocate from the owner's arena (the heap without an owner).
+  // The element's own records: its attributes as written, then the
+  // declarations of its style attribute. The style rules are in styleRefs.
   std::pmr::vector<TSvgAttrib> attribs;  // in list order; later records win
+  std::pmr::vector<TStyleRef> styleRefs;  // by position
   std::pmr::vector<PXmlElChild> childs;  // in document order
   std::pmr::string name;                 // lower-cased (ASCII A-Z only)
   TSvgParser* owner = nullptr;           // not owned
@@ -212,13 +249,20 @@ public:
   // change svgStream only to parse it again.
   void ParseDocument();
 
-  // A copy of `text` that lives as long as the current tree, for records
-  // taken from text that may change during the parse (the class styles).
+  // A copy of `text` that lives as long as the current tree.
   std::string_view KeepText(std::string_view text) { return fArena.Keep(text); }
-  // The declarations of a style rule's text as ParseStyleAttribute reads
-  // them, viewing a kept copy of the text; parsed once per distinct rule.
-  // Valid until the next call.
-  std::span<const TSvgAttrib> RuleRecords(std::string_view rule);
+  // The declarations of declaration block `block` of the class styles, as
+  // ParseStyleAttribute reads them; empty for a block no element matched.
+  // Valid until the next load or Clear.
+  [[nodiscard]] std::span<const TSvgAttrib> BlockRecords(std::uint32_t block) const noexcept {
+    return block < fBlockRecords.size() ? std::span<const TSvgAttrib>(fBlockRecords[block])
+                                        : std::span<const TSvgAttrib>();
+  }
+  // Declarations read from the blocks of the class styles in the last parse,
+  // each block once (however many elements it applies to).
+  [[nodiscard]] std::size_t RuleRecordCount() const noexcept { return fRuleRecordCount; }
+  // Steps of style matching the last parse took (see StyleMatchBudget).
+  [[nodiscard]] std::size_t StyleMatchSteps() const noexcept { return fStyleMatchSteps; }
   // Expands the references in an attribute value: to the internal entities of
   // the document type (nested up to kMaxEntityDepth, within the expansion
   // budget of the document), to the five predefined entities, and numeric
@@ -256,23 +300,51 @@ private:
   // Releases the arena once nothing uses it; sized for the next document.
   void ReleaseTree(std::size_t nextDocumentBytes) noexcept;
   bool AppendExpanded(std::string_view text, int depth, std::string& out);
+  // Looks `selector` up in the class styles and refers `el` to its rules,
+  // taking effect before own record `position`, within the style-match
+  // budget: a rule that does not fit, and all after it, are left out.
+  void MatchStyle(TXmlEl& el, std::string_view selector, std::uint32_t position);
+  // Takes `steps` from the style-match budget; false (the budget spent and
+  // noted) when fewer remain.
+  bool TakeStyleSteps(std::size_t steps) noexcept;
 
   // Bytes of entity values attribute values may still take in this document.
   std::size_t fAttribExpansionBudget = 0;
   TParseLimitsHit fLimitsHit;
 
-  struct TRuleEntry {
-    std::string_view text;  // kept copy
-    std::vector<TSvgAttrib> records;
-  };
-  // By the address of the rule text in the class styles; the text is compared
-  // too, since a style sheet may replace a rule by another at the same place.
-  std::unordered_map<const char*, TRuleEntry> fRuleRecords;
+  // The declarations of each block of the class styles, by block number,
+  // viewing the block's text; read when an element first matches the block.
+  std::vector<std::vector<TSvgAttrib>> fBlockRecords;
+  std::vector<bool> fBlockRead;
+  std::size_t fRuleRecordCount = 0;
+  std::size_t fStyleMatchBudget = 0;
+  std::size_t fStyleMatchSteps = 0;
   // (name hash, declaration index) of every entity, sorted; equal hashes keep
   // declaration order.
   mutable std::vector<std::pair<std::uint32_t, std::size_t>> fEntityIndex;
   mutable std::size_t fIndexedEntities = 0;
 };
+
+template <typename F>
+void TXmlEl::ForEachRecord(F&& f) const {
+  std::size_t next = 0;  // the next style reference
+  const auto rulesBefore = [&](std::size_t position) {
+    for (; next < styleRefs.size() && styleRefs[next].position <= position; ++next) {
+      const TStyleRef& ref = styleRefs[next];
+      const TClassStyleListItem& item = owner->classStyles.Item(static_cast<int>(ref.item));
+      for (std::uint32_t r = 0; r < ref.repeat; ++r) {
+        for (std::uint32_t b = 0; b < ref.blockCount; ++b) {
+          for (const TSvgAttrib& record : owner->BlockRecords(item.Blocks[b])) f(record);
+        }
+      }
+    }
+  };
+  for (std::size_t i = 0; i < attribs.size(); ++i) {
+    rulesBefore(i);
+    f(attribs[i]);
+  }
+  rulesBefore(attribs.size());
+}
 
 // Converts a buffer that starts with a UTF-16 byte-order mark (FE FF, FF FE,
 // or FF 00) to UTF-8 in place, the mark becoming EF BB BF; leaves any other

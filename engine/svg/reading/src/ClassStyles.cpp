@@ -2,6 +2,7 @@
 
 #include <engine/svg/NameHash.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "XmlText.h"
@@ -128,6 +129,7 @@ void TClassStylesList::Grow(int newCapacity) {
   FMod = newCapacity % 2 == 0 ? newCapacity + 1 : newCapacity;
   FBuckets.assign(FMod, -1);
   for (int i = 0; i < FCount; ++i) InsertIntoBucket(i);
+  ++FGrowCount;
 }
 
 std::uint32_t TClassStylesList::AddBlock(std::string_view style) {
@@ -171,7 +173,11 @@ std::string TClassStylesList::GetStyle(std::string_view name) {
 }
 
 void TClassStylesList::Preallocate(int additionalItemCount) {
-  if (additionalItemCount > 2) Grow(Capacity() + additionalItemCount);
+  if (additionalItemCount <= 2 || Capacity() - FCount >= additionalItemCount) return;
+  // At least doubling: growing re-chains every item, so a style sheet of many
+  // selector lists regrows the table a logarithmic number of times, not once
+  // per list.
+  Grow(std::max(Capacity() + additionalItemCount, 2 * Capacity()));
 }
 
 void TClassStylesList::Clear() noexcept {
@@ -180,6 +186,7 @@ void TClassStylesList::Clear() noexcept {
   FItems.clear();
   FBuckets.clear();
   FBlocks.clear();
+  FGrowCount = 0;
 }
 
 // sheet:    ["<![CDATA["] { rule }

@@ -29,9 +29,11 @@ TEST(ClassStylesTest, GrowthRuleAndBuckets) {
   EXPECT_EQ(table.BucketCount(), 11);  // always odd
   table.Preallocate(2);                 // two or fewer: nothing
   EXPECT_EQ(table.Capacity(), 10);
-  table.Preallocate(3);
-  EXPECT_EQ(table.Capacity(), 13);
-  EXPECT_EQ(table.BucketCount(), 13);
+  table.Preallocate(4);                 // room for four more: nothing
+  EXPECT_EQ(table.Capacity(), 10);
+  table.Preallocate(5);                 // short of room: at least doubled
+  EXPECT_EQ(table.Capacity(), 20);
+  EXPECT_EQ(table.BucketCount(), 21);
   for (int i = 1; i < 6; ++i) EXPECT_EQ(table.GetStyle(".N" + std::to_string(i)), std::to_string(i));
   EXPECT_EQ(table.GetStyle(".A"), "fill:red");
   EXPECT_EQ(table.Count(), 6);
@@ -40,6 +42,22 @@ TEST(ClassStylesTest, GrowthRuleAndBuckets) {
   EXPECT_EQ(table.Count(), 0);
   EXPECT_EQ(table.BucketCount(), 0);
   EXPECT_EQ(table.GetStyle(".a"), "");
+}
+
+TEST(ClassStylesTest, ManySelectorListsRegrowTheTableRarely) {
+  // Each list asks for room for its three selectors; regrowing re-chains every
+  // item, so growing by three each time would cost the square of the sheet.
+  std::string sheet;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    sheet += ".a" + n + ",.b" + n + ",.c" + n + "{fill:red}";
+  }
+  TClassStylesList table;
+  ReadStyleSheet(sheet, table);
+  EXPECT_EQ(table.Count(), 60000);
+  EXPECT_EQ(table.BlockCount(), 20000u);
+  EXPECT_LE(table.GrowCount(), 20);
+  EXPECT_EQ(table.GetStyle(".B19999"), "fill:red");
 }
 
 TEST(ClassStylesTest, AppendJoinsWithSemicolon) {

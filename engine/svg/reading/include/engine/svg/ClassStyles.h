@@ -40,13 +40,17 @@ public:
   // The declaration text of Name: its blocks joined by ";" (none where the
   // text so far is empty or ends in one), or empty.
   [[nodiscard]] std::string GetStyle(std::string_view name);
-  // Grows the capacity by additionalItemCount when that count is above 2.
+  // Makes room for additionalItemCount more items when that count is above 2
+  // and the room left is smaller: the capacity grows by the count, or doubles
+  // when that is more.
   void Preallocate(int additionalItemCount);
   void Clear() noexcept;
 
   [[nodiscard]] int Count() const noexcept { return FCount; }
   [[nodiscard]] int Capacity() const noexcept { return static_cast<int>(FItems.size()); }
   [[nodiscard]] int BucketCount() const noexcept { return FMod; }
+  // Times the table regrew (re-chaining every item) since the last Clear.
+  [[nodiscard]] int GrowCount() const noexcept { return FGrowCount; }
   [[nodiscard]] const TClassStyleListItem& Item(int index) const { return FItems[index]; }
   [[nodiscard]] std::size_t BlockCount() const noexcept { return FBlocks.size(); }
   // Stays in place, unchanged, until Clear.
@@ -64,6 +68,7 @@ private:
   std::deque<std::string> FBlocks;  // a deque: adding a block never moves another's text
   int FCount = 0;
   int FMod = 0;
+  int FGrowCount = 0;
   std::uint32_t FNameHash = 0;
 };
 

@@ -226,7 +226,7 @@ TEST(ElementsTest, RulesPastTheStyleBudgetAreNotApplied) {
   TSvgReader reader;
   ASSERT_TRUE(reader.LoadFromString(ManyRules(20000, 200)));
   EXPECT_EQ(reader.FindElement("r0")->DrawData().fillColor, 0xFFFF0000u);
-  EXPECT_EQ(reader.FindElement("r199")->DrawData().fillColor, ColorUnset);
+  EXPECT_FALSE(reader.FindElement("r199")->DrawData().fillColor.has_value());
   // Within the budget every element gets the rule.
   ASSERT_TRUE(reader.LoadFromString(ManyRules(2, 200)));
   EXPECT_EQ(reader.FindElement("r199")->DrawData().fillColor, 0xFFFF0000u);

@@ -4,11 +4,17 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <latch>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -177,9 +183,60 @@ TEST(EncodePngTest, LargeImageInBandsDecodesLikeOneStream) {
   const TPngImage bySize = CheckLayout(source);
   EXPECT_EQ(bySize.Rgba, source.Rgba);
   const std::vector<std::uint8_t> single = EncodePng(source, 1);
-  if (std::thread::hardware_concurrency() > 1) EXPECT_NE(EncodePng(source), single);  // bands taken
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_NE(EncodePng(source), single);  // bands taken
+  }
   // Matches reaching into the primed data keep the banded file close to one stream's size.
   EXPECT_LT(double(EncodePng(source, 8).size()) / double(single.size()), 1.01);
+}
+
+// `source` encoded through a row source that calls `onRow` for every row it fills.
+std::vector<std::uint8_t> EncodeRows(const TPngImage& source, const std::function<void(int)>& onRow) {
+  const std::size_t stride = std::size_t(source.Width) * 4;
+  return engine::raster::EncodePngRows(source.Width, source.Height, [&](int y, std::uint8_t* out) {
+    onRow(y);
+    std::memcpy(out, source.Rgba.data() + y * stride, stride);
+  });
+}
+
+TEST(EncodePngTest, BandedRowsAreEachFilledOnceAndErrorsPassOn) {
+  const TPngImage source = RepeatingRandomImage(640, 480, 13);
+  std::vector<std::atomic<int>> calls(480);
+  EXPECT_EQ(EncodeRows(source, [&](int y) { ++calls[y]; }), EncodePng(source));
+  for (int y = 0; y < 480; ++y) EXPECT_EQ(calls[y].load(), 1) << "row " << y;
+  // A row that cannot be made fails the whole image, on whichever thread it was asked for.
+  EXPECT_THROW(EncodeRows(source, [](int y) { if (y == 400) throw std::runtime_error("row 400"); }),
+               std::runtime_error);
+}
+
+TEST(EncodePngTest, ImagesEncodedAtOnceShareTheBandThreads) {
+  // Enough bands for each image alone to take every band thread.
+  const TPngImage source = RepeatingRandomImage(1024, 1024, 17);
+  const std::vector<std::uint8_t> expected = EncodePng(source);
+  constexpr int kImages = 4;
+  std::atomic<int> inRow{0}, peak{0};
+  std::vector<std::vector<std::uint8_t>> written(kImages);
+  std::latch start(kImages);
+  {
+    std::vector<std::jthread> encoders;
+    for (int i = 0; i < kImages; ++i) {
+      encoders.emplace_back([&, i] {
+        start.arrive_and_wait();
+        written[i] = EncodeRows(source, [&](int) {
+          const int now = ++inRow;
+          for (int seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {}
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+          --inRow;
+        });
+      });
+    }
+  }
+  // The same file whatever share of the threads each image got.
+  for (const auto& png : written) EXPECT_EQ(png, expected);
+  // Each image alone may take up to min(cores, 8) threads; together they take
+  // one thread each and share the helpers, not four times as many.
+  const int limit = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  EXPECT_LE(peak.load(), kImages + limit - 1);
 }
 
 TEST(EncodePngTest, RandomImagesRoundTripAcrossBandBoundaries) {

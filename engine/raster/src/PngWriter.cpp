@@ -1,14 +1,17 @@
 // The PNG writer: 8-bit RGBA, Sub filter on every row, deflate level 7, IDAT
-// chunks of 65535 bytes; large images compressed in row bands on several threads. Written with zlib alone: libpng picks filter type 0
-// for one-pixel-wide images whatever it is asked for.
+// chunks of 65535 bytes; large images filtered and compressed in row bands on
+// several threads. Written with zlib alone: libpng picks filter type 0 for
+// one-pixel-wide images whatever it is asked for.
 
 #include <engine/raster/Png.h>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -90,8 +93,10 @@ constexpr std::size_t kDeflateStep = std::size_t{1} << 30;
 // Back references reach this far, so each band is primed with this much of what
 // precedes it.
 constexpr std::size_t kDeflateWindow = 32768;
-// Bands smaller than this are not worth a thread of their own.
-constexpr std::size_t kMinBandBytes = 64 * 1024;
+// Images are cut into bands of about this size, several per thread, so that
+// threads done with an easy band take the next one.
+constexpr std::size_t kBandBytes = 256 * 1024;
+constexpr std::size_t kMaxBands = 32;
 constexpr int kMaxCompressionThreads = 8;
 
 // One band of a zlib stream cut into bands: a raw deflate stream primed with
@@ -156,36 +161,98 @@ int CompressionThreads() {
   return count;
 }
 
-// `data` (the filtered rows, `rowSize` bytes each) compressed as one zlib
-// stream, in `bands` row bands at once.
-std::vector<std::uint8_t> DeflateInBands(const std::vector<std::uint8_t>& data, std::size_t rowSize,
+// Compression threads at work in the whole process, the calling threads
+// included. A caller starts helper threads only while the total stays within
+// CompressionThreads(), so that images encoded at the same time (conversions
+// running in parallel) share the cores instead of each starting a full set.
+class TThreadBudget {
+public:
+  // Counts the calling thread in and takes up to `wanted` helper threads;
+  // Leave() gives back the caller and the helpers it got.
+  int Enter(int wanted) {
+    int inFlight = fInFlight.load();
+    int taken = 0;
+    do {
+      taken = std::clamp(fLimit - inFlight - 1, 0, wanted);
+    } while (!fInFlight.compare_exchange_weak(inFlight, inFlight + 1 + taken));
+    return taken;
+  }
+  void Leave(int helpers) { fInFlight.fetch_sub(1 + helpers); }
+
+private:
+  const int fLimit = CompressionThreads();
+  std::atomic<int> fInFlight{0};
+};
+
+TThreadBudget& Budget() {
+  static TThreadBudget budget;
+  return budget;
+}
+
+// Runs task(0) .. task(count - 1) on the calling thread and up to `helpers`
+// more, each taking the next index as it gets free, so that uneven items
+// spread evenly. `task` must not throw.
+void RunOnThreads(std::size_t count, int helpers, const std::function<void(std::size_t)>& task) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) task(i);
+  };
+  std::vector<std::jthread> threads;
+  threads.reserve(static_cast<std::size_t>(helpers));
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the others take the rest
+    }
+  }
+  work();
+}
+
+// The PNG image data of a width x height image whose rows `fillRow` writes, in
+// `bands` row bands: the rows are filled and filtered, then the bands
+// compressed, both on several threads, into one zlib stream.
+std::vector<std::uint8_t> DeflateInBands(int height, std::size_t stride, const TPngRowSource& fillRow,
                                          int bands) {
-  const std::size_t rows = data.size() / rowSize;
+  const std::size_t rowSize = stride + 1;
+  const auto rows = static_cast<std::size_t>(height);
+  std::vector<std::uint8_t> data(rowSize * rows);
   std::vector<TBand> parts(static_cast<std::size_t>(bands));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     parts[i].begin = rows * i / parts.size() * rowSize;
     parts[i].end = rows * (i + 1) / parts.size() * rowSize;
     parts[i].last = i + 1 == parts.size();
   }
-  auto work = [&data](TBand& band) {
+  const int helpers = Budget().Enter(std::min(bands, CompressionThreads()) - 1);
+  struct TLeave {
+    int helpers;
+    ~TLeave() { Budget().Leave(helpers); }
+  } leave{helpers};
+
+  // Every band needs the 32 KiB before it, so all rows are filtered first.
+  RunOnThreads(parts.size(), helpers, [&](std::size_t i) {
+    TBand& band = parts[i];
     try {
-      DeflateBand(data.data(), band);
+      std::vector<std::uint8_t> raw(stride);
+      for (std::size_t at = band.begin; at < band.end; at += rowSize) {
+        fillRow(static_cast<int>(at / rowSize), raw.data());
+        FilterRow(raw.data(), stride, data.data() + at);
+      }
     } catch (...) {
       band.error = std::current_exception();
     }
-  };
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(parts.size() - 1);
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-      try {
-        threads.emplace_back(work, std::ref(parts[i]));
-      } catch (const std::system_error&) {
-        work(parts[i]);  // no thread to be had: this one does the band
-      }
-    }
-    work(parts[0]);
+  });
+  for (const TBand& band : parts) {
+    if (band.error) std::rethrow_exception(band.error);
   }
+  RunOnThreads(parts.size(), helpers, [&](std::size_t i) {
+    try {
+      DeflateBand(data.data(), parts[i]);
+    } catch (...) {
+      parts[i].error = std::current_exception();
+    }
+  });
+
   std::size_t total = 6;
   for (const TBand& band : parts) {
     if (band.error) std::rethrow_exception(band.error);
@@ -219,13 +286,13 @@ std::vector<std::uint8_t> DeflateRows(int height, std::size_t stride, const TPng
   return compressed;
 }
 
-// The number of bands to compress a width x height image in.
+// The number of bands to compress a width x height image in. Chosen by size
+// alone, so that the file does not depend on how many threads are free.
 int BandCount(int width, int height, int threads) {
-  const std::size_t bytes = (static_cast<std::size_t>(width) * 4 + 1) * static_cast<std::size_t>(height);
   if (threads == kPngThreadsBySize) {
-    if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels) return 1;
-    threads = CompressionThreads();
-    threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), bytes / kMinBandBytes));
+    if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels || CompressionThreads() == 1) return 1;
+    const std::size_t bytes = (static_cast<std::size_t>(width) * 4 + 1) * static_cast<std::size_t>(height);
+    threads = static_cast<int>(std::clamp<std::size_t>(bytes / kBandBytes, 2, kMaxBands));
   }
   return std::clamp(threads, 1, height);
 }
@@ -240,13 +307,7 @@ std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSour
   if (bands <= 1) {
     compressed = DeflateRows(height, stride, fillRow);
   } else {
-    std::vector<std::uint8_t> filtered((stride + 1) * static_cast<std::size_t>(height));
-    std::vector<std::uint8_t> raw(stride);
-    for (int y = 0; y < height; ++y) {
-      fillRow(y, raw.data());
-      FilterRow(raw.data(), stride, filtered.data() + (stride + 1) * static_cast<std::size_t>(y));
-    }
-    compressed = DeflateInBands(filtered, stride + 1, bands);
+    compressed = DeflateInBands(height, stride, fillRow, bands);
   }
 
   std::vector<std::uint8_t> png(std::begin(kPngSignature), std::end(kPngSignature));

@@ -71,24 +71,29 @@ struct TPngImage {
   std::vector<std::uint8_t> Rgba;
 };
 
-// Fills row `y` (0 = top) of an RGBA image: width * 4 bytes at `rgba`.
+// Fills row `y` (0 = top) of an RGBA image: width * 4 bytes at `rgba`. Large
+// images call it from several threads at once, for different rows.
 using TPngRowSource = std::function<void(int y, std::uint8_t* rgba)>;
 
-// Images of at least this many pixels have their data compressed in row bands
-// on several threads: at 512 x 512 pixels that saves a third of the time or
-// more, at 256 x 256 the threads cost what they save.
+// Images of at least this many pixels have their rows filtered and compressed
+// in row bands on several threads: at 512 x 512 pixels that saves a third of
+// the time or more, at 256 x 256 the threads cost what they save.
 inline constexpr std::int64_t kPngParallelMinPixels = 512 * 512;
-// The compression thread count that picks by size: one thread below
-// kPngParallelMinPixels, otherwise min(hardware threads, 8).
+// The band count that picks by size: one stream below kPngParallelMinPixels
+// (or on one core), otherwise bands of about 256 KiB, 2 to 32 of them.
 inline constexpr int kPngThreadsBySize = 0;
 
 // The PNG file of a width x height RGBA image (both above 0) whose rows
-// `fillRow` writes one at a time, from the top: IHDR (8-bit RGBA, no
-// interlace), the deflated data (level 7, every row with filter type 1, Sub) in
-// IDAT chunks of 65535 bytes with a shorter last one, then IEND; no other chunk.
-// `threads` above 1 compresses up to that many row bands at once (each primed
-// with the 32 KiB before it) into one zlib stream; the rows are then held
-// filtered in memory until the end. The decoded pixels are the same either way.
+// `fillRow` writes: IHDR (8-bit RGBA, no interlace), the deflated data (level
+// 7, every row with filter type 1, Sub) in IDAT chunks of 65535 bytes with a
+// shorter last one, then IEND; no other chunk. `threads` above 1 cuts the rows
+// into that many bands, each primed with the 32 KiB before it, compressed into
+// one zlib stream on the calling thread and helper threads; the rows are then
+// held filtered in memory until the end. The whole process runs at most
+// min(hardware threads, 8) - 1 helpers at once, so that images encoded at the
+// same time share them instead of each starting its own. The decoded pixels
+// are the same either way; the bytes depend on the image and `threads` alone
+// (by size: also on whether there is more than one core).
 std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow,
                                         int threads = kPngThreadsBySize);
 // The same for an image in memory; raises EPngError when it has no pixels.

@@ -4,17 +4,13 @@
 // one-pixel-wide images whatever it is asked for.
 
 #include <engine/raster/Png.h>
+#include <engine/raster/Parallel.h>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <ostream>
-#include <system_error>
-#include <thread>
 
 namespace engine::raster {
 namespace {
@@ -97,7 +93,6 @@ constexpr std::size_t kDeflateWindow = 32768;
 // threads done with an easy band take the next one.
 constexpr std::size_t kBandBytes = 256 * 1024;
 constexpr std::size_t kMaxBands = 32;
-constexpr int kMaxCompressionThreads = 8;
 
 // One band of a zlib stream cut into bands: a raw deflate stream primed with
 // the data before the band, ended with a sync flush (the last band finishes
@@ -108,7 +103,6 @@ struct TBand {
   bool last = false;
   std::vector<std::uint8_t> out;
   uLong adler = 0;
-  std::exception_ptr error;
 };
 
 void DeflateBand(const std::uint8_t* data, TBand& band) {
@@ -154,61 +148,6 @@ void DeflateBand(const std::uint8_t* data, TBand& band) {
   band.adler = adler32_z(adler32_z(0L, Z_NULL, 0), data + band.begin, size);
 }
 
-// The threads large images are compressed on, chosen once.
-int CompressionThreads() {
-  static const int count =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxCompressionThreads);
-  return count;
-}
-
-// Compression threads at work in the whole process, the calling threads
-// included. A caller starts helper threads only while the total stays within
-// CompressionThreads(), so that images encoded at the same time (conversions
-// running in parallel) share the cores instead of each starting a full set.
-class TThreadBudget {
-public:
-  // Counts the calling thread in and takes up to `wanted` helper threads;
-  // Leave() gives back the caller and the helpers it got.
-  int Enter(int wanted) {
-    int inFlight = fInFlight.load();
-    int taken = 0;
-    do {
-      taken = std::clamp(fLimit - inFlight - 1, 0, wanted);
-    } while (!fInFlight.compare_exchange_weak(inFlight, inFlight + 1 + taken));
-    return taken;
-  }
-  void Leave(int helpers) { fInFlight.fetch_sub(1 + helpers); }
-
-private:
-  const int fLimit = CompressionThreads();
-  std::atomic<int> fInFlight{0};
-};
-
-TThreadBudget& Budget() {
-  static TThreadBudget budget;
-  return budget;
-}
-
-// Runs task(0) .. task(count - 1) on the calling thread and up to `helpers`
-// more, each taking the next index as it gets free, so that uneven items
-// spread evenly. `task` must not throw.
-void RunOnThreads(std::size_t count, int helpers, const std::function<void(std::size_t)>& task) {
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < count; i = next++) task(i);
-  };
-  std::vector<std::jthread> threads;
-  threads.reserve(static_cast<std::size_t>(helpers));
-  for (int i = 0; i < helpers; ++i) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others take the rest
-    }
-  }
-  work();
-}
-
 // The PNG image data of a width x height image whose rows `fillRow` writes, in
 // `bands` row bands: the rows are filled and filtered, then the bands
 // compressed, both on several threads, into one zlib stream.
@@ -223,41 +162,19 @@ std::vector<std::uint8_t> DeflateInBands(int height, std::size_t stride, const T
     parts[i].end = rows * (i + 1) / parts.size() * rowSize;
     parts[i].last = i + 1 == parts.size();
   }
-  const int helpers = Budget().Enter(std::min(bands, CompressionThreads()) - 1);
-  struct TLeave {
-    int helpers;
-    ~TLeave() { Budget().Leave(helpers); }
-  } leave{helpers};
-
+  const int helpers = bands - 1;
   // Every band needs the 32 KiB before it, so all rows are filtered first.
-  RunOnThreads(parts.size(), helpers, [&](std::size_t i) {
-    TBand& band = parts[i];
-    try {
-      std::vector<std::uint8_t> raw(stride);
-      for (std::size_t at = band.begin; at < band.end; at += rowSize) {
-        fillRow(static_cast<int>(at / rowSize), raw.data());
-        FilterRow(raw.data(), stride, data.data() + at);
-      }
-    } catch (...) {
-      band.error = std::current_exception();
+  RunInParallel(parts.size(), helpers, [&](std::size_t i) {
+    std::vector<std::uint8_t> raw(stride);
+    for (std::size_t at = parts[i].begin; at < parts[i].end; at += rowSize) {
+      fillRow(static_cast<int>(at / rowSize), raw.data());
+      FilterRow(raw.data(), stride, data.data() + at);
     }
   });
-  for (const TBand& band : parts) {
-    if (band.error) std::rethrow_exception(band.error);
-  }
-  RunOnThreads(parts.size(), helpers, [&](std::size_t i) {
-    try {
-      DeflateBand(data.data(), parts[i]);
-    } catch (...) {
-      parts[i].error = std::current_exception();
-    }
-  });
+  RunInParallel(parts.size(), helpers, [&](std::size_t i) { DeflateBand(data.data(), parts[i]); });
 
   std::size_t total = 6;
-  for (const TBand& band : parts) {
-    if (band.error) std::rethrow_exception(band.error);
-    total += band.out.size();
-  }
+  for (const TBand& band : parts) total += band.out.size();
   // zlib header: deflate with a 32 KiB window, the level flags of level 7.
   std::vector<std::uint8_t> out{0x78, 0xDA};
   out.reserve(total);
@@ -290,7 +207,7 @@ std::vector<std::uint8_t> DeflateRows(int height, std::size_t stride, const TPng
 // alone, so that the file does not depend on how many threads are free.
 int BandCount(int width, int height, int threads) {
   if (threads == kPngThreadsBySize) {
-    if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels || CompressionThreads() == 1) return 1;
+    if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels || ParallelThreads() == 1) return 1;
     const std::size_t bytes = (static_cast<std::size_t>(width) * 4 + 1) * static_cast<std::size_t>(height);
     threads = static_cast<int>(std::clamp<std::size_t>(bytes / kBandBytes, 2, kMaxBands));
   }

@@ -1,5 +1,7 @@
 #include <engine/svg/FilterPixels.h>
 
+#include <engine/raster/Parallel.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -66,10 +68,10 @@ TBoxSums FirstWindow(TAt at, int n, int r) {
   return s;
 }
 
-// Box blur of every row of a w x h buffer, src -> dst.
-void BlurRows(const TColor32* src, TColor32* dst, int w, int h, int r) {
+// Box blur of rows y0 .. y1 - 1 of a w x h buffer, src -> dst.
+void BlurRows(const TColor32* src, TColor32* dst, int w, int r, int y0, int y1) {
   const std::uint32_t count = 2 * std::uint32_t(r) + 1;
-  for (int y = 0; y < h; ++y) {
+  for (int y = y0; y < y1; ++y) {
     const TColor32* line = src + std::ptrdiff_t(y) * w;
     TColor32* out = dst + std::ptrdiff_t(y) * w;
     TBoxSums s = FirstWindow([line](int i) { return line[i]; }, w, r);
@@ -81,24 +83,43 @@ void BlurRows(const TColor32* src, TColor32* dst, int w, int h, int r) {
   }
 }
 
-// Box blur of every column, src -> dst, a row at a time: one window per
-// column, so memory is read in row order.
-void BlurColumns(const TColor32* src, TColor32* dst, int w, int h, int r) {
+// Box blur of columns x0 .. x1 - 1, src -> dst, a row at a time: one window
+// per column, so memory is read in row order.
+void BlurColumns(const TColor32* src, TColor32* dst, int w, int h, int r, int x0, int x1) {
   const std::uint32_t count = 2 * std::uint32_t(r) + 1;
-  std::vector<TBoxSums> sums(static_cast<std::size_t>(w));
-  for (int x = 0; x < w; ++x)
-    sums[std::size_t(x)] = FirstWindow([&](int i) { return src[std::ptrdiff_t(i) * w + x]; }, h, r);
+  std::vector<TBoxSums> sums(static_cast<std::size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x)
+    sums[std::size_t(x - x0)] = FirstWindow([&](int i) { return src[std::ptrdiff_t(i) * w + x]; }, h, r);
   for (int y = 0; y < h; ++y) {
     TColor32* out = dst + std::ptrdiff_t(y) * w;
     const TColor32* in = src + std::ptrdiff_t(std::min(y + r + 1, h - 1)) * w;
     const TColor32* gone = src + std::ptrdiff_t(std::max(y - r, 0)) * w;
-    for (int x = 0; x < w; ++x) {
-      TBoxSums& s = sums[std::size_t(x)];
+    for (int x = x0; x < x1; ++x) {
+      TBoxSums& s = sums[std::size_t(x - x0)];
       out[x] = s.Pixel(count);
       s.Add(in[x]);
       s.Sub(gone[x]);
     }
   }
+}
+
+// Blurs of at least this many pixels run on several threads, rows in groups and
+// columns in stripes: every line is summed as on one thread, so the pixels are
+// the same.
+constexpr std::size_t kParallelBlurPixels = 128 * 128;
+constexpr int kBlurRowsPerItem = 16;
+constexpr int kBlurColumnsPerItem = 64;
+
+// Runs part(begin, end) over 0 .. n in pieces of `step`, on several threads
+// when `parallel`.
+template <class TPart>
+void InPieces(bool parallel, int n, int step, const TPart& part) {
+  if (!parallel) return part(0, n);
+  engine::raster::RunInParallel(std::size_t((n + step - 1) / step), engine::raster::ParallelThreads() - 1,
+                                [&](std::size_t i) {
+                                  const int begin = int(i) * step;
+                                  part(begin, std::min(n, begin + step));
+                                });
 }
 
 // Porter-Duff and arithmetic compositing of one premultiplied channel set.
@@ -139,14 +160,17 @@ void BoxGaussianBlur(TRaster32& img, TRect rect, double stdDev, int repeats) {
   const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
   if (w < 2 || h < 2 || !(stdDev > 0)) return;
   std::vector<TColor32> a(std::size_t(w) * std::size_t(h)), b(a.size());
+  const bool parallel = a.size() >= kParallelBlurPixels;
   for (int y = 0; y < h; ++y)
     std::memcpy(a.data() + std::ptrdiff_t(y) * w, img.PixelRow(rect.Top + y) + rect.Left, std::size_t(w) * sizeof(TColor32));
   for (int r : BoxBlurRadii(stdDev, repeats + 1)) {
     // A window wider than the largest image adds nothing but repeated edges.
     r = std::clamp(r, 0, engine::raster::kMaxImageSide);
     if (r == 0) continue;
-    BlurRows(a.data(), b.data(), w, h, r);
-    BlurColumns(b.data(), a.data(), w, h, r);
+    InPieces(parallel, h, kBlurRowsPerItem,
+             [&](int y0, int y1) { BlurRows(a.data(), b.data(), w, r, y0, y1); });
+    InPieces(parallel, w, kBlurColumnsPerItem,
+             [&](int x0, int x1) { BlurColumns(b.data(), a.data(), w, h, r, x0, x1); });
   }
   img.BeginUpdate();
   for (int y = 0; y < h; ++y)

@@ -66,6 +66,34 @@ TEST(BoxGaussianBlurTest, SpreadsAPointSymmetricallyKeepingItsColourAndItsWeight
   EXPECT_EQ(AlphaOf(img.Pixel(20, 35)), 0);
 }
 
+TEST(BoxGaussianBlurTest, LargeImagesBlurOnThreadsWithTheSamePixels) {
+  // Random translucent pixels in a 40 x 40 square with transparent margins wider
+  // than the blur reaches: blurred alone in a small image (one thread) and at
+  // several places of a large one (rows in groups and columns in stripes on
+  // several threads, the square across their boundaries), the pixels agree.
+  std::srand(5);
+  TRaster32 patch(120, 120);
+  for (int y = 40; y < 80; ++y)
+    for (int x = 40; x < 80; ++x) {
+      const TColor32 a = TColor32(std::rand() % 256);
+      patch.SetPixel(x, y, (a << 24) | (TColor32(std::rand()) & 0xFFFFFF));
+    }
+  TRaster32 large(700, 500);
+  const int places[][2] = {{0, 0}, {300, 200}, {575, 361}};
+  for (const auto& at : places)
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) large.SetPixel(at[0] + x, at[1] + y, patch.Pixel(x, y));
+  BoxGaussianBlur(patch, patch.Bounds(), 5, 2);
+  BoxGaussianBlur(large, large.Bounds(), 5, 2);
+  EXPECT_NE(patch.Pixel(60, 60), 0u);
+  EXPECT_EQ(patch.Pixel(20, 60), 0u);  // the margin is wide enough
+  for (const auto& at : places) {
+    SCOPED_TRACE(testing::Message() << "square at " << at[0] << "," << at[1]);
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) ASSERT_EQ(large.Pixel(at[0] + x, at[1] + y), patch.Pixel(x, y)) << x << "," << y;
+  }
+}
+
 TEST(ColorMatrixTest, SignedCoefficientsInvertAndResultsClamp) {
   TRaster32 img = Filled(3, 1, 0xFF0A141E);
   img.SetPixel(1, 0, 0x80FFFFFF);

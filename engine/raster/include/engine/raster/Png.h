@@ -88,10 +88,9 @@ inline constexpr int kPngThreadsBySize = 0;
 // 7, every row with filter type 1, Sub) in IDAT chunks of 65535 bytes with a
 // shorter last one, then IEND; no other chunk. `threads` above 1 cuts the rows
 // into that many bands, each primed with the 32 KiB before it, compressed into
-// one zlib stream on the calling thread and helper threads; the rows are then
-// held filtered in memory until the end. The whole process runs at most
-// min(hardware threads, 8) - 1 helpers at once, so that images encoded at the
-// same time share them instead of each starting its own. The decoded pixels
+// one zlib stream on the calling thread and the shared helper threads
+// (Parallel.h); the rows are then held filtered in memory until the end. The
+// decoded pixels
 // are the same either way; the bytes depend on the image and `threads` alone
 // (by size: also on whether there is more than one core).
 std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow,

@@ -1,0 +1,22 @@
+#pragma once
+// Work on large images split over threads. One process-wide pool of helper
+// threads serves every caller, so that pieces of work running at the same time
+// (images converted in parallel) share the cores instead of each starting a
+// full set. The pool starts on first use: small images never start it.
+#include <cstddef>
+#include <functional>
+
+namespace engine::raster {
+
+// The most threads one piece of work runs on, the caller included:
+// min(hardware threads, 8). The pool has one thread fewer.
+int ParallelThreads();
+
+// Runs task(0) .. task(count - 1) on the calling thread and on up to
+// `maxHelpers` free threads of the pool, each taking the next index as it gets
+// free, so that uneven items spread evenly. Returns when every item is done.
+// When items throw, the first exception is passed on after the others finished
+// (items not yet started are then skipped). Items may call it in turn.
+void RunInParallel(std::size_t count, int maxHelpers, const std::function<void(std::size_t)>& task);
+
+}  // namespace engine::raster

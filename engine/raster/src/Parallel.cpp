@@ -1,0 +1,129 @@
+#include <engine/raster/Parallel.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace engine::raster {
+namespace {
+
+constexpr int kMaxParallelThreads = 8;
+
+// One RunInParallel call: its items and the helpers that work on them.
+struct TJob {
+  explicit TJob(std::size_t count, const std::function<void(std::size_t)>& task) : count(count), task(task) {}
+
+  // Takes items until none is left (or one failed).
+  void Work() {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        task(i);
+      } catch (...) {
+        std::lock_guard lock(errorMutex);
+        if (!error) error = std::current_exception();
+        next = count;  // skip what has not started
+      }
+    }
+  }
+
+  const std::size_t count;
+  const std::function<void(std::size_t)>& task;
+  std::atomic<std::size_t> next{0};
+  std::mutex errorMutex;
+  std::exception_ptr error;
+  int running = 0;  // helpers at work, guarded by the pool's mutex
+};
+
+class TPool {
+public:
+  TPool() {
+    const int helpers = ParallelThreads() - 1;
+    for (int i = 0; i < helpers; ++i) {
+      try {
+        fThreads.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        break;  // fewer helpers: the callers do more themselves
+      }
+    }
+  }
+  ~TPool() {
+    {
+      std::lock_guard lock(fMutex);
+      fStop = true;
+    }
+    fWake.notify_all();
+    fThreads.clear();  // joins
+  }
+  TPool(const TPool&) = delete;
+  TPool& operator=(const TPool&) = delete;
+
+  void Run(TJob& job, int maxHelpers) {
+    const int offered = std::min({maxHelpers, static_cast<int>(fThreads.size()),
+                                  static_cast<int>(std::min<std::size_t>(job.count, 1 << 20)) - 1});
+    if (offered > 0) {
+      {
+        std::lock_guard lock(fMutex);
+        for (int i = 0; i < offered; ++i) fQueue.push_back(&job);
+      }
+      offered == 1 ? fWake.notify_one() : fWake.notify_all();
+    }
+    job.Work();
+    if (offered <= 0) return;
+    // Offers no helper has taken up yet are withdrawn; then wait for those at work.
+    std::unique_lock lock(fMutex);
+    fQueue.erase(std::remove(fQueue.begin(), fQueue.end(), &job), fQueue.end());
+    fDone.wait(lock, [&job] { return job.running == 0; });
+  }
+
+private:
+  void Serve() {
+    std::unique_lock lock(fMutex);
+    for (;;) {
+      fWake.wait(lock, [this] { return fStop || !fQueue.empty(); });
+      if (fStop) return;
+      TJob* job = fQueue.front();
+      fQueue.pop_front();
+      ++job->running;
+      lock.unlock();
+      job->Work();
+      lock.lock();
+      if (--job->running == 0) fDone.notify_all();
+    }
+  }
+
+  std::mutex fMutex;
+  std::condition_variable fWake;
+  std::condition_variable fDone;
+  std::deque<TJob*> fQueue;
+  bool fStop = false;
+  std::vector<std::jthread> fThreads;  // last: joined before the rest goes
+};
+
+}  // namespace
+
+int ParallelThreads() {
+  static const int count =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxParallelThreads);
+  return count;
+}
+
+void RunInParallel(std::size_t count, int maxHelpers, const std::function<void(std::size_t)>& task) {
+  if (count == 0) return;
+  TJob job(count, task);
+  if (count == 1 || maxHelpers <= 0 || ParallelThreads() == 1) {
+    job.Work();
+  } else {
+    static TPool pool;
+    pool.Run(job, maxHelpers);
+  }
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+}  // namespace engine::raster

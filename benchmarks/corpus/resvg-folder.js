@@ -1,12 +1,15 @@
 // Converts every *.svg file of a folder to PNG in one Node process with
 // @resvg/resvg-js, one file after another.
-// Usage: node resvg-folder.js MODULE_DIR SOURCE_DIR DEST_DIR [ZOOM]
-// Prints one line per failed file ("FAILED name: message") and a summary line.
+// Usage: node resvg-folder.js MODULE_DIR SOURCE_DIR DEST_DIR [ZOOM [FIRST]]
+// FIRST: start at this file name (the ones sorted before it are left out).
+// Prints "BEGIN name" before each file (a panic inside the renderer ends the
+// whole process, so the caller can tell which file it was), one line per
+// failed file ("FAILED name: message") and a summary line.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-const [moduleDir, source, dest, zoomText] = process.argv.slice(2);
+const [moduleDir, source, dest, zoomText, first] = process.argv.slice(2);
 if (!moduleDir || !source || !dest) {
   console.error('usage: node resvg-folder.js MODULE_DIR SOURCE_DIR DEST_DIR [ZOOM]');
   process.exit(2);
@@ -19,9 +22,12 @@ const options = {
   font: { loadSystemFonts: true },
 };
 fs.mkdirSync(dest, { recursive: true });
-const names = fs.readdirSync(source).filter((n) => n.toLowerCase().endsWith('.svg')).sort();
+const names = fs.readdirSync(source)
+  .filter((n) => n.toLowerCase().endsWith('.svg') && (!first || n >= first))
+  .sort();
 let failed = 0;
 for (const name of names) {
+  console.log(`BEGIN ${name}`);
   try {
     const svg = fs.readFileSync(path.join(source, name));
     const png = new Resvg(svg, options).render().asPng();

@@ -166,9 +166,24 @@ def folder(args, corpus, names, scale, out, sizes, cli, any_scale, jobs_list):
         os.makedirs(dest)
         log = dest + '.log'
         if tool.startswith('resvg'):
+            # A panic in the renderer aborts the process: go on from the file after it.
             argv = ['node', os.path.join(HERE, 'resvg-folder.js'), os.path.join(args.corpus, 'node'),
                     src, dest, str(scale / 100)]
-            r.add(*run_timed(argv, log)[1:])
+            first, processes, crashed = None, 0, []
+            while True:
+                code, *figures = run_timed(argv + ([first] if first else []), log + str(processes))
+                r.add(*figures)
+                processes += 1
+                begun = [l[6:].rstrip('\n') for l in open(log + str(processes - 1)) if l.startswith('BEGIN ')]
+                if code == 0 or not begun or begun[-1] not in names:
+                    break
+                crashed.append(begun[-1])
+                later = [n for n in names if n > begun[-1]]
+                if not later:
+                    break
+                first = later[0]
+            if crashed:
+                r.tool += ' (%d processes; crashed on %s)' % (processes, ', '.join(crashed))
         else:
             jobs_args = ['-j', str(jobs)] if jobs else []
             if scale == 100 or any_scale:
@@ -194,16 +209,19 @@ def folder(args, corpus, names, scale, out, sizes, cli, any_scale, jobs_list):
 
 
 def diff_share(a, b):
-    """(differing pixels, all pixels) of two PNGs; None when sizes differ."""
+    """(differing pixels, all pixels) of two PNGs over their common area; None
+    when one is missing or the sizes differ by more than a rounding (2 pixels)."""
     sa, sb = png_size(a), png_size(b)
-    if not sa or sa != sb:
+    if not sa or not sb or abs(sa[0] - sb[0]) > 2 or abs(sa[1] - sb[1]) > 2:
         return None
-    p = subprocess.run(['compare', '-metric', 'AE', '-fuzz', '10%', a, b, 'null:'],
+    w, h = min(sa[0], sb[0]), min(sa[1], sb[1])
+    crop = '[%dx%d+0+0]' % (w, h)
+    p = subprocess.run(['compare', '-metric', 'AE', '-fuzz', '10%', a + crop, b + crop, 'null:'],
                        capture_output=True, text=True)
     m = re.match(r'\s*([0-9.e+]+)', p.stderr)
     if not m:
         return None
-    return int(float(m.group(1))), sa[0] * sa[1]
+    return int(float(m.group(1))), w * h
 
 
 def pixels(corpus, names, scale, out, sample, tools):
@@ -232,7 +250,7 @@ def pixels(corpus, names, scale, out, sample, tools):
                                     ', '.join('%s %.1f %%' % (n, 100 * s) for s, n in worst[:3])))
         print(lines[-1], flush=True)
         if skipped:
-            print('       not compared (missing or of another size): ' + ', '.join(skipped), flush=True)
+            print('       not compared (missing, or sizes differ by more than 2 pixels): ' + ', '.join(skipped), flush=True)
     return lines
 
 

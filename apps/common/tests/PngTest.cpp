@@ -199,11 +199,18 @@ std::vector<std::uint8_t> EncodeRows(const TPngImage& source, const std::functio
   });
 }
 
-TEST(EncodePngTest, BandedRowsAreEachFilledOnceAndErrorsPassOn) {
+TEST(EncodePngTest, BandedRowsAreAllFilledAndErrorsPassOn) {
   const TPngImage source = RepeatingRandomImage(640, 480, 13);
   std::vector<std::atomic<int>> calls(480);
   EXPECT_EQ(EncodeRows(source, [&](int y) { ++calls[y]; }), EncodePng(source));
-  for (int y = 0; y < 480; ++y) EXPECT_EQ(calls[y].load(), 1) << "row " << y;
+  // Rows just above a band are filled again for the band's dictionary.
+  int twice = 0;
+  for (int y = 0; y < 480; ++y) {
+    EXPECT_GE(calls[y].load(), 1) << "row " << y;
+    EXPECT_LE(calls[y].load(), 2) << "row " << y;
+    twice += calls[y].load() == 2;
+  }
+  EXPECT_LT(twice, 480 / 4);
   // A row that cannot be made fails the whole image, on whichever thread it was asked for.
   EXPECT_THROW(EncodeRows(source, [](int y) { if (y == 400) throw std::runtime_error("row 400"); }),
                std::runtime_error);

@@ -105,7 +105,9 @@ struct TBand {
   uLong adler = 0;
 };
 
-void DeflateBand(const std::uint8_t* data, TBand& band) {
+// Compresses the band's filtered bytes at `data` (band.end - band.begin of
+// them), primed with the `primed` bytes before them.
+void DeflateBand(const std::uint8_t* data, std::size_t primed, TBand& band) {
   z_stream stream{};
   // Raw deflate (negative window bits): the one zlib header and check value are
   // written around all the bands.
@@ -116,17 +118,15 @@ void DeflateBand(const std::uint8_t* data, TBand& band) {
     z_stream& s;
     ~TEnd() { deflateEnd(&s); }
   } end{stream};
-  const std::size_t primed = std::min(band.begin, kDeflateWindow);
-  if (primed > 0 &&
-      deflateSetDictionary(&stream, data + band.begin - primed, static_cast<uInt>(primed)) != Z_OK) {
+  if (primed > 0 && deflateSetDictionary(&stream, data - primed, static_cast<uInt>(primed)) != Z_OK) {
     throw EPngError("PNG error: compression failed.");
   }
   const std::size_t size = band.end - band.begin;
   band.out.resize(size / 8 + 1024);  // grown as needed
   std::size_t written = 0;
-  for (std::size_t at = band.begin; at < band.end;) {
-    const std::size_t step = std::min(kDeflateStep, band.end - at);
-    const bool final = at + step == band.end;
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t step = std::min(kDeflateStep, size - at);
+    const bool final = at + step == size;
     const int flush = !final ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
     stream.next_in = const_cast<Bytef*>(data + at);
     stream.avail_in = static_cast<uInt>(step);
@@ -145,33 +145,35 @@ void DeflateBand(const std::uint8_t* data, TBand& band) {
     at += step;
   }
   band.out.resize(written);
-  band.adler = adler32_z(adler32_z(0L, Z_NULL, 0), data + band.begin, size);
+  band.adler = adler32_z(adler32_z(0L, Z_NULL, 0), data, size);
 }
 
 // The PNG image data of a width x height image whose rows `fillRow` writes, in
-// `bands` row bands: the rows are filled and filtered, then the bands
-// compressed, both on several threads, into one zlib stream.
+// `bands` row bands compressed on several threads into one zlib stream. Each
+// band fills and filters its own rows, after the rows before it that its 32 KiB
+// dictionary reaches into, so no filtered copy of the whole image is held.
 std::vector<std::uint8_t> DeflateInBands(int height, std::size_t stride, const TPngRowSource& fillRow,
                                          int bands) {
   const std::size_t rowSize = stride + 1;
   const auto rows = static_cast<std::size_t>(height);
-  std::vector<std::uint8_t> data(rowSize * rows);
   std::vector<TBand> parts(static_cast<std::size_t>(bands));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     parts[i].begin = rows * i / parts.size() * rowSize;
     parts[i].end = rows * (i + 1) / parts.size() * rowSize;
     parts[i].last = i + 1 == parts.size();
   }
-  const int helpers = bands - 1;
-  // Every band needs the 32 KiB before it, so all rows are filtered first.
-  RunInParallel(parts.size(), helpers, [&](std::size_t i) {
+  RunInParallel(parts.size(), bands - 1, [&](std::size_t i) {
+    TBand& band = parts[i];
+    const std::size_t primed = std::min(band.begin, kDeflateWindow);
+    const std::size_t from = (band.begin - primed) / rowSize * rowSize;
+    std::vector<std::uint8_t> filtered(band.end - from);
     std::vector<std::uint8_t> raw(stride);
-    for (std::size_t at = parts[i].begin; at < parts[i].end; at += rowSize) {
+    for (std::size_t at = from; at < band.end; at += rowSize) {
       fillRow(static_cast<int>(at / rowSize), raw.data());
-      FilterRow(raw.data(), stride, data.data() + at);
+      FilterRow(raw.data(), stride, filtered.data() + (at - from));
     }
+    DeflateBand(filtered.data() + (band.begin - from), primed, band);
   });
-  RunInParallel(parts.size(), helpers, [&](std::size_t i) { DeflateBand(data.data(), parts[i]); });
 
   std::size_t total = 6;
   for (const TBand& band : parts) total += band.out.size();

@@ -72,7 +72,7 @@ struct TPngImage {
 };
 
 // Fills row `y` (0 = top) of an RGBA image: width * 4 bytes at `rgba`. Large
-// images call it from several threads at once, for different rows.
+// images call it from several threads at once, and some rows twice.
 using TPngRowSource = std::function<void(int y, std::uint8_t* rgba)>;
 
 // Images of at least this many pixels have their rows filtered and compressed
@@ -89,7 +89,7 @@ inline constexpr int kPngThreadsBySize = 0;
 // shorter last one, then IEND; no other chunk. `threads` above 1 cuts the rows
 // into that many bands, each primed with the 32 KiB before it, compressed into
 // one zlib stream on the calling thread and the shared helper threads
-// (Parallel.h); the rows are then held filtered in memory until the end. The
+// (Parallel.h); each band holds its own rows filtered until it is done. The
 // decoded pixels
 // are the same either way; the bytes depend on the image and `threads` alone
 // (by size: also on whether there is more than one core).

@@ -114,7 +114,7 @@ def takes_any_scale(cli):
 
 
 def takes_jobs(cli):
-    return re.search(r'(^|\s)-j\b', cli_help(cli)) is not None
+    return re.search(r'(^|[\s[])-j\b', cli_help(cli)) is not None
 
 
 def scale_args(cli, any_scale, scale, name, sizes):

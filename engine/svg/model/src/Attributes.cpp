@@ -571,43 +571,70 @@ constexpr TAttrName kAttrNames[] = {
     {"z", TAttr::aZ},
 };
 
-struct THashedAttr {
-  std::uint32_t hash;
-  TAttr attr;
-};
-
 constexpr std::size_t kNameCount = std::size(kAttrNames);
 
-// The names by hash, for a binary search.
-constexpr std::array<THashedAttr, kNameCount> kAttrsByHash = [] {
-  std::array<THashedAttr, kNameCount> a{};
-  for (std::size_t i = 0; i < kNameCount; ++i) a[i] = {NameHash(kAttrNames[i].name), kAttrNames[i].attr};
-  std::sort(a.begin(), a.end(), [](const THashedAttr& x, const THashedAttr& y) { return x.hash < y.hash; });
-  return a;
+// The names in an open-addressing table of their hashes: one or two probes
+// per record, where most attribute records of a document are looked up.
+struct TAttrSlot {
+  std::uint32_t hash = 0;
+  TAttr attr{};
+  bool used = false;
+};
+
+constexpr std::size_t kSlotBits = 9;
+constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;
+static_assert(kSlotCount >= 4 * kNameCount, "keep the table sparse");
+
+constexpr std::size_t SlotOf(std::uint32_t hash) noexcept {
+  return static_cast<std::size_t>(((hash ^ (hash >> 16)) * 0x9E3779B1u) >> (32 - kSlotBits));
+}
+
+constexpr std::array<TAttrSlot, kSlotCount> kAttrSlots = [] {
+  std::array<TAttrSlot, kSlotCount> slots{};
+  for (const TAttrName& n : kAttrNames) {
+    const std::uint32_t hash = NameHash(n.name);
+    std::size_t i = SlotOf(hash);
+    while (slots[i].used) i = (i + 1) % kSlotCount;
+    slots[i] = {hash, n.attr, true};
+  }
+  return slots;
 }();
 
 // Two names of one hash would be one attribute to the lookup.
 static_assert([] {
-  for (std::size_t i = 1; i < kNameCount; ++i) {
-    if (kAttrsByHash[i - 1].hash == kAttrsByHash[i].hash) return false;
+  for (std::size_t i = 0; i < kNameCount; ++i) {
+    for (std::size_t j = i + 1; j < kNameCount; ++j) {
+      if (NameHash(kAttrNames[i].name) == NameHash(kAttrNames[j].name)) return false;
+    }
   }
   return true;
 }());
 
+// The presentation attributes that some element class also takes for itself
+// (fill and fill-opacity of the flood primitives): these ask the element's
+// handler first. Every other presentation attribute goes straight to its
+// reader, past the chain of element handlers.
+constexpr bool ElementMayTake(TAttr a) noexcept { return a == TAttr::aFill || a == TAttr::aFillOpacity; }
+
 }  // namespace
 
 std::optional<TAttr> FindAttribute(std::uint32_t nameHash) noexcept {
-  const auto it = std::lower_bound(kAttrsByHash.begin(), kAttrsByHash.end(), nameHash,
-                                   [](const THashedAttr& a, std::uint32_t h) { return a.hash < h; });
-  if (it == kAttrsByHash.end() || it->hash != nameHash) return std::nullopt;
-  return it->attr;
+  for (std::size_t i = SlotOf(nameHash); kAttrSlots[i].used; i = (i + 1) % kSlotCount) {
+    if (kAttrSlots[i].hash == nameHash) return kAttrSlots[i].attr;
+  }
+  return std::nullopt;
 }
 
 void ApplyAttribute(TBaseElement& el, const TSvgAttrib& attrib) {
   const std::optional<TAttr> attr = FindAttribute(attrib.hash);
   if (!attr) return;
+  const TPresentationReader read = kPresentationReaders[Index(*attr)];
+  if (read && !ElementMayTake(*attr)) {
+    read(el, attrib.value);
+    return;
+  }
   if (el.ReadAttribute(*attr, attrib.value)) return;
-  if (const TPresentationReader read = kPresentationReaders[Index(*attr)]) read(el, attrib.value);
+  if (read) read(el, attrib.value);
 }
 
 }  // namespace engine::svg

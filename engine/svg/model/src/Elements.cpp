@@ -432,7 +432,12 @@ void CollectPaintServers(TBaseElement& el, std::vector<TFillElement*>& out) {
   while (!stack.empty()) {
     TBaseElement* e = stack.back();
     stack.pop_back();
-    if (auto* f = dynamic_cast<TFillElement*>(e)) out.push_back(f);
+    // Only these names make paint servers; the name test spares the other
+    // elements a dynamic_cast.
+    const std::uint32_t name = e->NameHashOf();
+    if (name == names::kLinearGradient || name == names::kRadialGradient || name == names::kPattern) {
+      if (auto* f = dynamic_cast<TFillElement*>(e)) out.push_back(f);
+    }
     for (const auto& child : e->fChilds) stack.push_back(child.get());
   }
 }

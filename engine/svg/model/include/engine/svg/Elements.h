@@ -49,7 +49,8 @@ public:
   // The element's own handler of the attribute table: reads what its class
   // takes for itself and returns true; false hands the attribute on to the
   // shared presentation readers. Each class passes what it does not take to
-  // its base.
+  // its base. Of the presentation attributes only fill and fill-opacity reach
+  // it (the flood primitives take them); the others go to their readers.
   virtual bool ReadAttribute(TAttr attr, std::string_view value);
 
   TBaseElement* Child(std::size_t index) const noexcept {

@@ -98,7 +98,9 @@ bool TBaseElement::ReadContent() {
 double TBaseElement::FractionLimit() const {
   // The size of an svg viewport, nested or not, says nothing about the units
   // of its content.
-  if (!fParent || !fParent->fParent || dynamic_cast<const TSvgElement*>(fParent) != nullptr) return 0;
+  // (svg names exactly the TSvgElement class; the name test spares drawing
+  // a dynamic_cast per length resolved.)
+  if (!fParent || !fParent->fParent || fParent->NameHashOf() == names::kSvg) return 0;
   const TValue& w = fParent->elRectWH.width;
   if (w.IsValid()) return IsFractionLength(w) ? 1 : 0;
   const TValue& h = fParent->elRectWH.height;

@@ -70,10 +70,10 @@ TBaseElement* TBaseElement::AddChild(const TSvgXmlEl* xmlChild) {
   return result;
 }
 
-void TBaseElement::WarnDepthCut() const {
+void TBaseElement::WarnDepthCut(bool textChunksCount) const {
   if (!fReader) return;
   for (const auto& xmlChild : fXmlEl->childs) {
-    if (xmlChild->IsTextChunk()) continue;
+    if (xmlChild->IsTextChunk() && !textChunksCount) continue;
     fReader->AddLoadWarning(TSvgWarningKind::wkNestingDepth, "elements nested deeper than " +
                                                                  std::to_string(kMaxModelDepth) +
                                                                  " levels were left out");
@@ -358,7 +358,7 @@ TClipPathElement::TClipPathElement(TBaseElement* parent, const TSvgXmlEl* xmlEl)
 bool TTextElement::ReadContent() {
   if (!fXmlEl) return true;
   if (Depth() >= kMaxModelDepth) {
-    WarnDepthCut();
+    WarnDepthCut(true);
     return true;
   }
   for (const auto& xmlChild : fXmlEl->childs) {

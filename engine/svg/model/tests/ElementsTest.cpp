@@ -194,10 +194,10 @@ TEST(ElementsTest, DeepNestingStopsLoadingAtTheLimit) {
   EXPECT_EQ(img.Width(), 4);
 }
 
-std::string Nested(int levels) {
+std::string Nested(int levels, std::string_view inner = "<rect/>") {
   std::string doc = "<svg viewBox=\"0 0 4 4\">";
   for (int i = 0; i < levels; ++i) doc += "<g>";
-  doc += "<rect/>";
+  doc += inner;
   for (int i = 0; i < levels; ++i) doc += "</g>";
   return doc + "</svg>";
 }
@@ -242,6 +242,8 @@ TEST(ElementsTest, LoadWarningsSayWhatALimitLeftOut) {
   };
   const TCase cases[] = {
       {"ModelDepth", Nested(kMaxModelDepth + 5), TSvgWarningKind::wkNestingDepth,
+       "deeper than " + std::to_string(kMaxModelDepth)},
+      {"TextAtModelDepth", Nested(kMaxModelDepth - 1, "<text>hello</text>"), TSvgWarningKind::wkNestingDepth,
        "deeper than " + std::to_string(kMaxModelDepth)},
       {"ParserDepth", Nested(kMaxElementDepth + 5), TSvgWarningKind::wkNestingDepth,
        "deeper than " + std::to_string(kMaxElementDepth)},

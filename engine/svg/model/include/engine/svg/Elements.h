@@ -93,9 +93,10 @@ protected:
   // Creates the element of the class that `hash` names (a plain container for
   // unknown names), appends it to the children and applies its attributes.
   TBaseElement* AddChild(const TSvgXmlEl* xmlChild);
-  // Warns that element children past kMaxModelDepth were left out, when this
-  // element, at the limit, has any.
-  void WarnDepthCut() const;
+  // Warns that children past kMaxModelDepth were left out, when this element,
+  // at the limit, has any that would have been loaded: element children, and
+  // text chunks where they count (inside text).
+  void WarnDepthCut(bool textChunksCount = false) const;
 
 private:
   int fDepth = 0;

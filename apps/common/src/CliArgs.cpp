@@ -1,7 +1,11 @@
 #include "apps/CliArgs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ostream>
+#include <thread>
+
+#include "apps/Texts.h"
 
 namespace apps {
 
@@ -38,9 +42,17 @@ std::optional<TCliArgs> ScanCliArguments(const std::vector<std::string>& args,
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    if (std::find(valueOptions.begin(), valueOptions.end(), name) == valueOptions.end()) {
-      error = "unknown option " + arg;
-      return std::nullopt;
+    auto known = [&](std::string_view option) {
+      return std::find(valueOptions.begin(), valueOptions.end(), option) != valueOptions.end();
+    };
+    if (!known(name)) {
+      // "-j8": a one-letter option with its value attached.
+      if (value || arg[1] == '-' || !known(std::string_view(arg).substr(0, 2))) {
+        error = "unknown option " + arg;
+        return std::nullopt;
+      }
+      name = arg.substr(0, 2);
+      value = arg.substr(2);
     }
     if (!value) {
       if (i + 1 >= args.size()) {
@@ -71,6 +83,37 @@ std::optional<int> AnswerUsageHelpVersion(std::string_view program, bool parsed,
     return 0;
   }
   return std::nullopt;
+}
+
+unsigned DefaultJobs() noexcept {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : std::min(cores, kMaxJobs);
+}
+
+std::optional<unsigned> ParseJobs(std::string_view value, std::string& error) {
+  unsigned jobs = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+  if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > kMaxJobs) {
+    error = "-j takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + std::string(value);
+    return std::nullopt;
+  }
+  return jobs;
+}
+
+std::string JobsUsage(std::size_t column) {
+  const std::string option = "  -j N";
+  return option + std::string(column > option.size() ? column - option.size() : 1, ' ') +
+         "convert N files at once (default: the number of cores)\n";
+}
+
+std::string WarningLine(std::string_view program, std::string_view file, std::string_view text) {
+  std::string line(program);
+  line += ": warning: ";
+  line += EscapeControlChars(file);
+  line += ": ";
+  line += EscapeControlChars(text);
+  line += '\n';
+  return line;
 }
 
 }  // namespace apps

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "apps/Texts.h"
 #include "apps/Translate.h"
@@ -85,8 +86,9 @@ private:
 
 // ---- Interrupt cleanup -------------------------------------------------------
 // Temporary files being written, for the signal handler: a fixed table it can
-// read without locks or allocation. A slot is filled, then armed; the handler
-// only touches armed slots.
+// read without locks or allocation. A slot is claimed (2), filled, then armed
+// (1); the handler only touches armed slots. Claiming is atomic, so threads
+// writing files at once never share a slot.
 struct TCleanupSlot {
   std::atomic<int> armed{0};
   int dirFd = -1;
@@ -99,7 +101,8 @@ int ArmCleanup(int dirFd, const std::string& name) {
   if (name.size() > kMaxFileNameBytes) return -1;
   for (std::size_t i = 0; i < gCleanup.size(); ++i) {
     TCleanupSlot& slot = gCleanup[i];
-    if (slot.armed.load() != 0) continue;
+    int unclaimed = 0;
+    if (!slot.armed.compare_exchange_strong(unclaimed, 2)) continue;
     slot.dirFd = dirFd;
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.armed.store(1);
@@ -114,7 +117,7 @@ void DisarmCleanup(int slot) noexcept {
 
 extern "C" void RemoveTemporariesAndExit(int signal) {
   for (TCleanupSlot& slot : gCleanup) {
-    if (slot.armed.load() != 0) ::unlinkat(slot.dirFd, slot.name, 0);
+    if (slot.armed.load() == 1) ::unlinkat(slot.dirFd, slot.name, 0);
   }
   ::_exit(128 + signal);
 }
@@ -148,12 +151,14 @@ bool ReadDecimal(std::string_view text, long& value) {
 // ---- Stale temporary files -------------------------------------------------------
 // Names in a folder that look like temporary files, read once and kept while the
 // folder stays unchanged except by this program's own writes, so that a run
-// writing thousands of files does not read the folder once per file.
+// writing thousands of files does not read the folder once per file. Guarded
+// by gFolderMutex.
 struct TFolderTemporaries {
   struct timespec mtime {};
   std::vector<std::string> names;
 };
 std::map<std::pair<std::uint64_t, std::uint64_t>, TFolderTemporaries> gFolderTemporaries;
+std::mutex gFolderMutex;
 
 std::pair<std::uint64_t, std::uint64_t> FileId(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
@@ -185,8 +190,9 @@ TFolderTemporaries* FolderTemporaries(int dirFd) {
   return &entry;
 }
 
-// Notes the folder's time after this program changed it, so that its list stays valid.
-void NoteOwnChange(int dirFd) {
+// Notes the folder's time after this program changed it, so that its list
+// stays valid. With gFolderMutex held.
+void NoteOwnChangeLocked(int dirFd) {
   struct stat info {};
   if (::fstat(dirFd, &info) != 0) return;
   const auto found = gFolderTemporaries.find(FileId(info));
@@ -197,6 +203,7 @@ void NoteOwnChange(int dirFd) {
 // that is no longer running (kill gives ESRCH). Files of running processes,
 // this one included, are left alone.
 void RemoveStaleTemporaries(int dirFd, std::string_view name) {
+  const std::lock_guard lock(gFolderMutex);
   TFolderTemporaries* folder = FolderTemporaries(dirFd);
   if (!folder) return;
   const long self = static_cast<long>(::getpid());
@@ -209,7 +216,12 @@ void RemoveStaleTemporaries(int dirFd, std::string_view name) {
     }
     return true;  // looked at once per listing
   });
-  if (removed) NoteOwnChange(dirFd);
+  if (removed) NoteOwnChangeLocked(dirFd);
+}
+
+void NoteOwnChange(int dirFd) {
+  const std::lock_guard lock(gFolderMutex);
+  NoteOwnChangeLocked(dirFd);
 }
 
 // The folder part of `path` ("." when there is none) and the name.

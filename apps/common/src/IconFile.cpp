@@ -231,21 +231,42 @@ std::vector<std::uint8_t> TIconBitmap::Bytes() const {
 
 namespace {
 
-// The writer for both kinds of source: `decode(i)` gives image i.
-bool WriteIcon(const std::string& fileName, std::size_t count,
-               const std::function<TDecodedPng(std::size_t)>& decode) {
-  if (count == 0) return false;
+void CheckIconCount(const std::string& fileName, std::size_t count) {
   if (count > std::numeric_limits<std::uint16_t>::max()) {
     throw EFileError(
         SafeFormat(Translate("units", "An icon file holds at most 65535 images: \"%s\"."), {fileName}));
   }
-  TAtomicFile file(fileName);
+}
+
+// Bytes collected in memory, in the form of a file's writes.
+class TMemoryOutput {
+public:
+  explicit TMemoryOutput(std::vector<std::uint8_t>& bytes) : fBytes(bytes) {}
+  bool Write(std::span<const std::uint8_t> data) { return WriteAt(fSize, data); }
+  bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
+    const std::size_t end = static_cast<std::size_t>(offset) + data.size();
+    if (end > fBytes.size()) fBytes.resize(end);
+    std::copy(data.begin(), data.end(), fBytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    fSize = std::max(fSize, end);
+    return true;
+  }
+
+private:
+  std::vector<std::uint8_t>& fBytes;
+  std::size_t fSize = 0;
+};
+
+// The icon of `count` images (`decode(i)` gives image i) written to `out`, a
+// file or memory with Write and WriteAt; false when a write comes up short.
+template <class TOutput>
+bool EmitIcon(const std::string& fileName, std::size_t count,
+              const std::function<TDecodedPng(std::size_t)>& decode, TOutput& out) {
   // Header, then a placeholder directory that each entry fills in once its size is known.
   std::vector<std::uint8_t> head(kHeaderSize + kDirEntrySize * count);
   PutU16(&head[2], 1);  // icon
   PutU16(&head[4], static_cast<std::uint32_t>(count));
   for (std::size_t i = 0; i < count; ++i) head[kHeaderSize + kDirEntrySize * i + 2] = kColorCountByte;
-  if (!file.Write(head)) return false;
+  if (!out.Write(head)) return false;
   std::uint64_t end = head.size();
   for (std::size_t i = 0; i < count; ++i) {
     const TDecodedPng png = decode(i);
@@ -261,15 +282,44 @@ bool WriteIcon(const std::string& fileName, std::size_t count,
     entry[2] = kColorCountByte;
     PutU32(entry + 8, static_cast<std::uint32_t>(size));
     PutU32(entry + 12, static_cast<std::uint32_t>(end));
-    if (!file.WriteAt(kHeaderSize + kDirEntrySize * i, entry)) return false;
-    if (!bitmap.Emit([&](std::span<const std::uint8_t> piece) { return file.Write(piece); })) return false;
+    if (!out.WriteAt(kHeaderSize + kDirEntrySize * i, entry)) return false;
+    if (!bitmap.Emit([&](std::span<const std::uint8_t> piece) { return out.Write(piece); })) return false;
     end += size;
   }
+  return true;
+}
+
+// The writer for both kinds of source: `decode(i)` gives image i.
+bool WriteIcon(const std::string& fileName, std::size_t count,
+               const std::function<TDecodedPng(std::size_t)>& decode) {
+  if (count == 0) return false;
+  CheckIconCount(fileName, count);
+  TAtomicFile file(fileName);
+  if (!EmitIcon(fileName, count, decode, file)) return false;
   file.Commit();
   return true;
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> IconFileBytes(const std::string& fileName,
+                                        const std::vector<std::vector<std::uint8_t>>& pngImages) {
+  std::vector<std::uint8_t> bytes;
+  if (pngImages.empty()) return bytes;
+  CheckIconCount(fileName, pngImages.size());
+  TMemoryOutput out(bytes);
+  EmitIcon(fileName, pngImages.size(), [&](std::size_t i) { return engine::raster::DecodePng(pngImages[i]); },
+           out);
+  return bytes;
+}
+
+bool WriteIconFileBytes(const std::string& fileName, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return false;
+  TAtomicFile file(fileName);
+  if (!file.Write(bytes)) return false;
+  file.Commit();
+  return true;
+}
 
 bool WriteIconFile(const std::string& fileName, const std::vector<std::vector<std::uint8_t>>& pngImages) {
   return WriteIcon(fileName, pngImages.size(),

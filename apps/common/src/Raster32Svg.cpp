@@ -83,12 +83,15 @@ void TRaster32SVG::LoadDocument(std::string_view bytes) {
   } catch (...) {
     // A value that stops the load (a zero scaling factor) leaves no usable document.
     fSvgReader->Clear();
+    FWarnings.Clear();
     throw;
   }
   if (!loaded || fSvgReader->IsEmpty()) {
     fSvgReader->Clear();
+    FWarnings.Clear();
     throw ESVGException(Translate(kErrParsingSvg));
   }
+  FWarnings = fSvgReader->LoadWarnings();
   UpdateSize();
 }
 
@@ -189,7 +192,6 @@ void TRaster32SVG::PaintTo(PaintTarget& target, const TRectF& rect, bool keepAsp
   }
   // A rectangle without area draws nothing (the reader would otherwise size an
   // empty image to the document).
-  FWarnings = fSvgReader->LoadWarnings();
   if (width <= 0 || height <= 0 || fSvgReader->IsEmpty()) return;
   const bool hasFixedColor = FFixedColor != kColorDefault && FFixedColor != kColorNone;
   if (FApplyFixedColorToRootOnly && !FGrayScale && hasFixedColor) {
@@ -225,6 +227,12 @@ void TRaster32SVG::PaintTo(PaintTarget& target, const TRectF& rect, bool keepAsp
   }
   FRaster32->CopyToBuffer(target.Pixels(), target.Width(), target.Height(),
                           RoundToInt(rect.Left + dx), RoundToInt(rect.Top + dy), true);
+}
+
+std::vector<std::string> TRaster32SVG::WarningTexts() const {
+  std::vector<std::string> texts;
+  for (const engine::svg::TSvgWarning& warning : FWarnings.Items()) texts.push_back(warning.text);
+  return texts;
 }
 
 TRaster32SVGFactory::TRaster32SVGFactory() { engine::svg::InitEngine(); }

@@ -48,5 +48,34 @@ TEST(CliArgsTest, TakerIsAskedFirst) {
   EXPECT_EQ(error, "bad");
 }
 
+TEST(CliArgsTest, OneLetterOptionsTakeAnAttachedValue) {
+  std::string error;
+  const auto args = ScanCliArguments({"-j8", "-j", "3", "-j=2", "src"}, {"-j"}, error);
+  ASSERT_TRUE(args) << error;
+  EXPECT_EQ(args->Options, (TOptions{{"-j", "8"}, {"-j", "3"}, {"-j", "2"}}));
+  EXPECT_FALSE(ScanCliArguments({"-x8"}, {"-j"}, error));
+  EXPECT_FALSE(ScanCliArguments({"--j8"}, {"-j"}, error));
+}
+
+TEST(CliArgsTest, JobsAreAWholeNumberInRange) {
+  std::string error;
+  EXPECT_EQ(ParseJobs("1", error), 1u);
+  EXPECT_EQ(ParseJobs("256", error), 256u);
+  for (const char* bad : {"0", "257", "-1", "", "2.5", "4x", " 4"}) {
+    error.clear();
+    EXPECT_FALSE(ParseJobs(bad, error)) << bad;
+    EXPECT_EQ(error, std::string("-j takes a whole number from 1 to 256, not ") + bad);
+  }
+  EXPECT_GE(DefaultJobs(), 1u);
+}
+
+TEST(CliArgsTest, WarningLinesEscapeTheFileName) {
+  EXPECT_EQ(WarningLine("tarvex-cli", "dir/a\nb.svg", "shapes left out"),
+            "tarvex-cli: warning: dir/a\\nb.svg: shapes left out\n");
+  // A document's own text in a warning (a reference) cannot forge a line either.
+  EXPECT_EQ(WarningLine("quendle-cli", "a.svg", "reference cycle cut: href \"g\nh\""),
+            "quendle-cli: warning: a.svg: reference cycle cut: href \"g\\nh\"\n");
+}
+
 }  // namespace
 }  // namespace apps

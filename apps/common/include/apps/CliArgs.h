@@ -12,7 +12,8 @@
 // between the other arguments, "--name value" or "--name=value" for options
 // with a value, "--help" (also "-h") and "--version", and "--" ending the
 // options so that a file name beginning with "-" can follow. A lone "-" is an
-// ordinary argument.
+// ordinary argument. A one-letter option with a value also takes it
+// attached ("-j8").
 namespace apps {
 
 struct TCliArgs {
@@ -44,5 +45,24 @@ std::optional<int> AnswerUsageHelpVersion(std::string_view program, bool parsed,
                                           bool help, bool version, const std::string& usage,
                                           std::string_view versionNumber, std::ostream& out,
                                           std::ostream& err);
+
+// The most files a headless program converts at once.
+inline constexpr unsigned kMaxJobs = 256;
+
+// Files converted at once when -j is not given: the number of cores (1 when the
+// system does not tell).
+unsigned DefaultJobs() noexcept;
+
+// The value of -j: a whole number from 1 to kMaxJobs; nullopt with `error` set
+// otherwise.
+std::optional<unsigned> ParseJobs(std::string_view value, std::string& error);
+
+// Usage line of -j, with the description starting in column `column`.
+std::string JobsUsage(std::size_t column);
+
+// A warning of the engine about one file, as the headless programs print it on
+// stderr: "PROGRAM: warning: FILE: TEXT" (FILE with its control characters
+// escaped), with a line end.
+std::string WarningLine(std::string_view program, std::string_view file, std::string_view text);
 
 }  // namespace apps

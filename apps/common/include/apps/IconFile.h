@@ -72,6 +72,15 @@ private:
 // cannot be decoded and EFileError when the file cannot be created.
 bool WriteIconFile(const std::string& fileName, const std::vector<std::vector<std::uint8_t>>& pngImages);
 
+// The bytes WriteIconFile(fileName, pngImages) would write, built in memory
+// (empty for an empty list); raises as it does, except for file errors.
+std::vector<std::uint8_t> IconFileBytes(const std::string& fileName,
+                                        const std::vector<std::vector<std::uint8_t>>& pngImages);
+// Writes icon bytes from IconFileBytes the way WriteIconFile writes: false
+// (nothing written) when they are empty or a write comes up short; raises
+// EFileError when the file cannot be created.
+bool WriteIconFileBytes(const std::string& fileName, std::span<const std::uint8_t> bytes);
+
 // The same for PNG files; an error names the file that caused it.
 bool WriteIconFileFromFiles(const std::string& fileName, const std::vector<std::string>& pngFiles);
 

@@ -46,9 +46,10 @@ public:
   void LoadFromStream(std::istream& stream) override;
   void LoadFromFile(const std::string& fileName) override;
   void PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) override;
+  std::vector<std::string> WarningTexts() const override;
 
-  // What the document's load and its last PaintTo left out on purpose (a
-  // reference cycle cut, shapes over a drawing budget), for the programs to show.
+  // What the document's load and the PaintTo calls since left out on purpose
+  // (a reference cycle cut, shapes over a drawing budget), for the programs to show.
   const engine::svg::TSvgWarnings& Warnings() const noexcept { return FWarnings; }
 
 private:

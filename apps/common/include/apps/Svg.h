@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace apps {
 
@@ -64,6 +65,10 @@ public:
   // Paints the document into `rect` of `target`, centred with the document's
   // proportions when `keepAspect` is set, compositing source-over.
   virtual void PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) = 0;
+  // What the last load and the paintings since left out of the picture on
+  // purpose (a reference cycle cut, shapes over a budget), in English, each
+  // text once, in the order it happened.
+  virtual std::vector<std::string> WarningTexts() const { return {}; }
 };
 
 class ISVGFactory {

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Converting the files of one run on several threads while everything the run
+// shows and writes happens in file order: workers prepare files into memory,
+// one committer takes the results in order.
+namespace apps {
+
+// Output pixels that the files being converted at once may hold, counted from
+// when a file's size is known until its result is committed (about 256 MiB for
+// each full-size buffer of them). A file larger than this still runs, alone.
+inline constexpr std::uint64_t kPixelBudget = 64ull << 20;
+
+// Admits files to hold pixels, in file order: file i gets its pixels once every
+// earlier file was admitted or passed, and the pixels held with them stay
+// within the budget (or nothing else is held). In-order admission keeps the
+// committer from waiting on a file that waits for pixels held by later files.
+class TPixelBudget {
+public:
+  explicit TPixelBudget(std::uint64_t budget) noexcept : fBudget(budget) {}
+
+  // Blocks until file `index` may hold `pixels`, then counts them.
+  void Acquire(std::size_t index, std::uint64_t pixels);
+  // File `index` takes no pixels (it failed before its size was known).
+  void Pass(std::size_t index);
+  // Gives back `pixels` of those held.
+  void Release(std::uint64_t pixels) noexcept;
+  // Lets every waiting and later Acquire through at once (a run that stops early).
+  void Open() noexcept;
+
+  std::uint64_t Held() const;
+
+private:
+  void Advance();  // with fMutex held
+
+  const std::uint64_t fBudget;
+  mutable std::mutex fMutex;
+  std::condition_variable fChanged;
+  std::size_t fNext = 0;  // the next file to be admitted
+  std::vector<bool> fPassed;
+  std::uint64_t fHeld = 0;
+  bool fOpen = false;
+};
+
+// Pixels of one file held in a TPixelBudget, given back when the lease goes.
+// A lease without a budget (sequential runs) holds nothing.
+class TPixelLease {
+public:
+  TPixelLease() = default;
+  TPixelLease(TPixelBudget* budget, std::size_t index, std::uint64_t pixels);
+  ~TPixelLease() { Reset(); }
+  TPixelLease(TPixelLease&& other) noexcept;
+  TPixelLease& operator=(TPixelLease&& other) noexcept;
+  TPixelLease(const TPixelLease&) = delete;
+  TPixelLease& operator=(const TPixelLease&) = delete;
+
+  // Keeps only `pixels` of those held (a result smaller than its drawing).
+  void ShrinkTo(std::uint64_t pixels) noexcept;
+  void Reset() noexcept;
+
+private:
+  TPixelBudget* fBudget = nullptr;
+  std::uint64_t fPixels = 0;
+};
+
+// For each file i, whether sources[i] is the output of an earlier file of the
+// run (paths compared after making them absolute and normal), so that it is
+// read only after that output was written.
+std::vector<bool> SourcesWrittenEarlier(const std::vector<std::string>& sources,
+                                        const std::vector<std::string>& outputs);
+
+// How many workers RunInOrder uses for `count` files and `jobs` allowed: one
+// (the caller's thread, no pool) for a single job or a single file.
+inline unsigned OrderedWorkers(std::size_t count, unsigned jobs) noexcept {
+  if (jobs <= 1 || count <= 1) return 1;
+  return static_cast<unsigned>(count < jobs ? count : jobs);
+}
+
+// Calls prepare(i, worker) for every i in 0..count-1 and commit(i, result) in
+// order of i on the calling thread. With one worker each file is prepared and
+// committed before the next. Otherwise OrderedWorkers() threads prepare files
+// in increasing order while the caller commits; a file whose `waitsForEarlier`
+// entry is set is prepared only once every earlier file was committed (its
+// input may be an earlier file's output). An exception from prepare is raised
+// again by commit's turn for that file. `budget`, when given, is opened if the
+// run ends early, so that no worker stays waiting in it.
+template <class TResult>
+void RunInOrder(std::size_t count, unsigned jobs, const std::vector<bool>& waitsForEarlier,
+                TPixelBudget* budget,
+                const std::function<TResult(std::size_t index, unsigned worker)>& prepare,
+                const std::function<void(std::size_t index, TResult&& result)>& commit) {
+  const unsigned workers = OrderedWorkers(count, jobs);
+  if (workers == 1) {
+    for (std::size_t i = 0; i < count; ++i) commit(i, prepare(i, 0));
+    return;
+  }
+  struct TSlot {
+    std::optional<TResult> result;
+    std::exception_ptr error;
+    bool ready = false;
+  };
+  std::vector<TSlot> slots(count);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t nextToPrepare = 0;
+  std::size_t committed = 0;
+  bool stopping = false;
+
+  auto work = [&](unsigned worker) {
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::unique_lock lock(mutex);
+        if (stopping || nextToPrepare >= count) return;
+        index = nextToPrepare++;
+        if (index < waitsForEarlier.size() && waitsForEarlier[index]) {
+          changed.wait(lock, [&] { return stopping || committed == index; });
+          if (stopping) return;
+        }
+      }
+      TSlot done;
+      try {
+        done.result.emplace(prepare(index, worker));
+      } catch (...) {
+        done.error = std::current_exception();
+      }
+      done.ready = true;
+      std::lock_guard lock(mutex);
+      slots[index] = std::move(done);
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  auto stop = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    if (budget) budget->Open();
+    for (std::thread& thread : threads) thread.join();
+  };
+  try {
+    for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
+    for (std::size_t i = 0; i < count; ++i) {
+      TSlot slot;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slots[i].ready; });
+        slot = std::move(slots[i]);
+      }
+      if (slot.error) std::rethrow_exception(slot.error);
+      commit(i, std::move(*slot.result));
+      std::lock_guard lock(mutex);
+      committed = i + 1;
+      changed.notify_all();
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+  stop();
+}
+
+}  // namespace apps

@@ -1,0 +1,103 @@
+#include "apps/OrderedRun.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <utility>
+
+namespace apps {
+
+void TPixelBudget::Acquire(std::size_t index, std::uint64_t pixels) {
+  std::unique_lock lock(fMutex);
+  fChanged.wait(lock, [&] {
+    return fOpen || (fNext == index && (fHeld == 0 || pixels <= fBudget - std::min(fHeld, fBudget)));
+  });
+  fHeld += pixels;
+  if (fNext == index) {
+    ++fNext;
+    Advance();
+  }
+  fChanged.notify_all();
+}
+
+void TPixelBudget::Pass(std::size_t index) {
+  std::lock_guard lock(fMutex);
+  if (index >= fPassed.size()) fPassed.resize(index + 1, false);
+  fPassed[index] = true;
+  Advance();
+  fChanged.notify_all();
+}
+
+void TPixelBudget::Advance() {
+  while (fNext < fPassed.size() && fPassed[fNext]) ++fNext;
+}
+
+void TPixelBudget::Release(std::uint64_t pixels) noexcept {
+  {
+    std::lock_guard lock(fMutex);
+    fHeld -= std::min(pixels, fHeld);
+  }
+  fChanged.notify_all();
+}
+
+void TPixelBudget::Open() noexcept {
+  {
+    std::lock_guard lock(fMutex);
+    fOpen = true;
+  }
+  fChanged.notify_all();
+}
+
+std::uint64_t TPixelBudget::Held() const {
+  std::lock_guard lock(fMutex);
+  return fHeld;
+}
+
+TPixelLease::TPixelLease(TPixelBudget* budget, std::size_t index, std::uint64_t pixels)
+    : fBudget(budget), fPixels(budget ? pixels : 0) {
+  if (fBudget) fBudget->Acquire(index, pixels);
+}
+
+TPixelLease::TPixelLease(TPixelLease&& other) noexcept
+    : fBudget(std::exchange(other.fBudget, nullptr)), fPixels(std::exchange(other.fPixels, 0)) {}
+
+TPixelLease& TPixelLease::operator=(TPixelLease&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fBudget = std::exchange(other.fBudget, nullptr);
+    fPixels = std::exchange(other.fPixels, 0);
+  }
+  return *this;
+}
+
+void TPixelLease::ShrinkTo(std::uint64_t pixels) noexcept {
+  if (!fBudget || pixels >= fPixels) return;
+  fBudget->Release(fPixels - pixels);
+  fPixels = pixels;
+}
+
+void TPixelLease::Reset() noexcept {
+  if (fBudget) fBudget->Release(fPixels);
+  fBudget = nullptr;
+  fPixels = 0;
+}
+
+std::vector<bool> SourcesWrittenEarlier(const std::vector<std::string>& sources,
+                                        const std::vector<std::string>& outputs) {
+  namespace fs = std::filesystem;
+  auto normal = [](const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(path), ec);
+    return (ec ? fs::path(path) : absolute).lexically_normal().string();
+  };
+  std::vector<bool> waits(sources.size(), false);
+  std::set<std::string> written;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    waits[i] = written.count(normal(sources[i])) != 0;
+    if (i < outputs.size()) written.insert(normal(outputs[i]));
+  }
+  return waits;
+}
+
+}  // namespace apps

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RunProgram.h"
+#include "apps/CliArgs.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,8 +31,14 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 const UsageCase kUsageErrors[] = {
     {"NoSource", {}},
     {"UnknownOption", {"--colour", "x", "dir"}},
-    {"ScaleNotOffered", {"--scale", "120", "dir"}},
+    {"ScaleZero", {"--scale", "0", "dir"}},
+    {"ScaleAboveThousand", {"--scale", "1001", "dir"}},
+    {"ScaleFraction", {"--scale", "150.5", "dir"}},
     {"ScaleNotANumber", {"--scale=big", "dir"}},
+    {"JobsZero", {"-j", "0", "dir"}},
+    {"JobsNotANumber", {"-jmany", "dir"}},
+    {"JobsNegative", {"-j=-2", "dir"}},
+    {"JobsTooMany", {"-j", "257", "dir"}},
     {"ScaleAndSize", {"--scale", "50", "--size", "8x8", "dir"}},
     {"SizeWithoutX", {"--size", "48", "dir"}},
     {"SizeZero", {"--size", "0x8", "dir"}},
@@ -63,6 +70,16 @@ TEST(CliParseTest, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(options->Start.Lang, "de");
   EXPECT_EQ(options->Convert.SourceDir, "src");
   EXPECT_EQ(options->Names, (std::vector<std::string>{"b.svg", "-a.svg"}));
+
+  EXPECT_EQ(options->Convert.Jobs, DefaultJobs());
+
+  // Any whole percentage from 1 to 1000; -j with its value apart or attached.
+  for (const auto& [scale, expected] : {std::pair{"1", 1}, {"400", 400}, {"1000", 1000}, {"75", 75}}) {
+    const auto scaled = ParseCliArguments({"--scale", scale, "-j3", "src"}, error);
+    ASSERT_TRUE(scaled) << error;
+    EXPECT_EQ(scaled->Convert.Scale, expected);
+    EXPECT_EQ(scaled->Convert.Jobs, 3u);
+  }
 
   const auto defaults = ParseCliArguments({"src"}, error);
   ASSERT_TRUE(defaults);
@@ -152,7 +169,7 @@ TEST(CliTest, UnreadableSourceFolderSaysWhy) {
 }
 
 TEST(CliProgramTest, UsageErrorExitsTwo) {
-  EXPECT_EQ(RunProgram("--scale 33 /tmp").first, 2);
+  EXPECT_EQ(RunProgram("--scale 1001 /nonexistent").first, 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <engine/raster/Raster32.h>
 
+#include "apps/CliArgs.h"
 #include "apps/FileList.h"
 #include "apps/Paths.h"
 #include "apps/Startup.h"
@@ -23,6 +24,8 @@ using namespace apps;  // the shared program helpers
 namespace {
 
 constexpr const char* kProgram = "tarvex-cli";
+// The largest scale the command line takes, in per cent.
+constexpr int kMaxScale = 1000;
 
 // A whole decimal number in 1..max; nullopt otherwise.
 std::optional<int> ParseCount(std::string_view text, int max) {
@@ -37,21 +40,24 @@ std::optional<int> ParseCount(std::string_view text, int max) {
 }  // namespace
 
 std::string CliUsage() {
-  return "Usage: tarvex-cli [--scale P | --size WxH] [--dest TEXT] [--lang CODE] [--ini PATH]\n"
-         "                  [--portable] SOURCE_DIR [NAME...]\n"
+  return "Usage: tarvex-cli [--scale P | --size WxH] [-j N] [--dest TEXT] [--lang CODE]\n"
+         "                  [--ini PATH] [--portable] SOURCE_DIR [NAME...]\n"
          "Converts SVG files of SOURCE_DIR into PNG files and prints the conversion log.\n"
          "\n"
-         "  --scale P    scale in per cent: 50, 75, 100, 150 or 200 (default 100)\n"
+         "  --scale P    scale in per cent, a whole number from 1 to 1000 (default 100)\n"
          "  --size WxH   paint every document into W x H pixels, keeping its proportions\n"
          "  --dest TEXT  destination directory, relative to SOURCE_DIR unless it starts\n"
          "               with / (default png); created when missing\n" +
-         StartOptionsUsage() +
+         JobsUsage(15) + StartOptionsUsage() +
          "  --help       show this text\n"
          "  --version    show the version\n"
+         "  --           end of the options: what follows are names, even with a leading -\n"
          "\n"
          "NAMEs are file names in SOURCE_DIR, converted in the given order; without\n"
          "NAMEs every *.svg file of SOURCE_DIR (letter case ignored) is converted,\n"
-         "sorted by name.\n"
+         "sorted by name. The log and the files are the same whatever N is.\n"
+         "What a document's drawing left out (a budget reached, a reference cycle cut)\n"
+         "is said on stderr as \"tarvex-cli: warning: FILE: ...\".\n"
          "Exit status: 0 every file converted, 1 a file failed or none was selected,\n"
          "2 a usage error.\n";
 }
@@ -59,75 +65,47 @@ std::string CliUsage() {
 std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& args,
                                              std::string& error) {
   TCliOptions options;
+  options.Convert.Jobs = DefaultJobs();
   const std::string programDir = CurrentProgramPlace().Dir;
-  std::vector<std::string> positional;
+  const std::optional<TCliArgs> scanned = ScanCliArguments(
+      args, {"--scale", "--size", "--dest", "-j"}, error,
+      [&](const std::vector<std::string>& all, std::size_t& i, std::string& message) {
+        return TakeStartOption(all, i, programDir, options.Start, message);
+      });
+  if (!scanned) return std::nullopt;
+  options.Help = scanned->Help;
+  options.Version = scanned->Version;
   bool scaleGiven = false;
   bool sizeGiven = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      options.Help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      options.Version = true;
-      continue;
-    }
-    if (TakeStartOption(args, i, programDir, options.Start, error)) {
-      if (!error.empty()) return std::nullopt;
-      continue;
-    }
-    // Options with a value: "--name value" or "--name=value".
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    }
-    if (name != "--scale" && name != "--size" && name != "--dest") {
-      error = "unknown option " + arg;
-      return std::nullopt;
-    }
-    if (!value) {
-      if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
-        return std::nullopt;
-      }
-      value = args[++i];
-    }
+  for (const auto& [name, value] : scanned->Options) {
     if (name == "--scale") {
-      const std::optional<int> scale = ParseCount(*value, 1000);
-      if (!scale || std::find(ScaleValues.begin(), ScaleValues.end(), *scale) == ScaleValues.end()) {
-        error = "--scale takes 50, 75, 100, 150 or 200, not " + *value;
+      const std::optional<int> scale = ParseCount(value, kMaxScale);
+      if (!scale) {
+        error = "--scale takes a whole percentage from 1 to " + std::to_string(kMaxScale) + ", not " + value;
         return std::nullopt;
       }
       options.Convert.Scale = *scale;
       scaleGiven = true;
     } else if (name == "--size") {
-      const std::size_t x = value->find_first_of("xX");
+      const std::size_t x = value.find_first_of("xX");
       const int max = engine::raster::kMaxImageSide;
       std::optional<int> w, h;
       if (x != std::string::npos) {
-        w = ParseCount(std::string_view(*value).substr(0, x), max);
-        h = ParseCount(std::string_view(*value).substr(x + 1), max);
+        w = ParseCount(std::string_view(value).substr(0, x), max);
+        h = ParseCount(std::string_view(value).substr(x + 1), max);
       }
       if (!w || !h) {
-        error = "--size takes WxH with W and H from 1 to " + std::to_string(max) + ", not " + *value;
+        error = "--size takes WxH with W and H from 1 to " + std::to_string(max) + ", not " + value;
         return std::nullopt;
       }
       options.Convert.Size = TPixelSize{*w, *h};
       sizeGiven = true;
+    } else if (name == "-j") {
+      const std::optional<unsigned> jobs = ParseJobs(value, error);
+      if (!jobs) return std::nullopt;
+      options.Convert.Jobs = *jobs;
     } else {
-      options.Convert.DestText = *value;
+      options.Convert.DestText = value;
     }
   }
   if (options.Help || options.Version) return options;
@@ -135,12 +113,12 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
     error = "--scale and --size cannot be combined";
     return std::nullopt;
   }
-  if (positional.empty()) {
+  if (scanned->Positional.empty()) {
     error = "SOURCE_DIR is missing";
     return std::nullopt;
   }
-  options.Convert.SourceDir = positional.front();
-  options.Names.assign(positional.begin() + 1, positional.end());
+  options.Convert.SourceDir = scanned->Positional.front();
+  options.Names.assign(scanned->Positional.begin() + 1, scanned->Positional.end());
   return options;
 }
 
@@ -149,17 +127,10 @@ std::string ProgramVersion() { return TARVEX_VERSION; }
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string error;
   const std::optional<TCliOptions> options = ParseCliArguments(args, error);
-  if (!options) {
-    err << kProgram << ": " << error << "\n\n" << CliUsage();
-    return 2;
-  }
-  if (options->Help) {
-    out << CliUsage();
-    return 0;
-  }
-  if (options->Version) {
-    out << kProgram << " " << ProgramVersion() << "\n";
-    return 0;
+  if (const std::optional<int> status =
+          AnswerUsageHelpVersion(kProgram, options.has_value(), error, options && options->Help,
+                                 options && options->Version, CliUsage(), ProgramVersion(), out, err)) {
+    return *status;
   }
   StartProgram(options->Start, CurrentProgramPlace());
 
@@ -175,7 +146,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (names.empty()) names = ListSourceFiles(kProgram, options->Convert.SourceDir, "*.svg", err);
   TConvertCommand command(options->Convert);
-  command.Run(names, [&out](const std::string& line) { out << line << '\n' << std::flush; });
+  command.Run(
+      names, [&out](const std::string& line) { out << line << '\n' << std::flush; },
+      [&err](const std::string& source, const std::string& text) {
+        err << WarningLine(kProgram, source, text) << std::flush;
+      });
   return command.AllSucceeded() ? 0 : 1;
 }
 

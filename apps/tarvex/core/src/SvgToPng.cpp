@@ -9,6 +9,7 @@
 #include <engine/raster/Raster32.h>
 
 #include "apps/FileIO.h"
+#include "apps/OrderedRun.h"
 #include "apps/PaintTarget.h"
 #include "apps/Paths.h"
 #include "apps/Png.h"
@@ -40,7 +41,11 @@ int ScaledSide(float size, int scalePercent) noexcept {
   return static_cast<int>(std::nearbyint(value));
 }
 
-void SaveSvgAsPng(int width, int height, ISVG& svg, const std::string& destination) {
+namespace {
+
+// The PNG file of the loaded document painted into a new, transparent
+// width x height target.
+std::vector<std::uint8_t> RenderSvgAsPng(int width, int height, ISVG& svg) {
   // Refused before the target is allocated; the same limit and message as the
   // image buffer's.
   if (width > engine::raster::kMaxImageSide || height > engine::raster::kMaxImageSide) {
@@ -50,34 +55,95 @@ void SaveSvgAsPng(int width, int height, ISVG& svg, const std::string& destinati
   svg.PaintTo(target, TRectF{0, 0, static_cast<float>(target.Width()),
                              static_cast<float>(target.Height())},
               true);
-  // Written as BitmapToPng(target) would give it, row by row.
-  SavePngToFile(target, ReplaceExtension(destination, ".png"));
+  // Encoded as BitmapToPng(target) would give it, row by row.
+  return EncodePng(target);
+}
+
+// The message of the error being handled, as the log shows it.
+std::string CaughtErrorText() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return Translate("units", "Out of memory.");
+  } catch (const std::exception& error) {
+    // The engine's fixed messages are English; the program's own arrive translated.
+    return Translate(error.what());
+  } catch (...) {
+  }
+  return {};
+}
+
+// One file converted into memory, waiting to be written in its turn.
+struct TPreparedPng {
+  bool found = false;  // the source file exists
+  std::optional<std::vector<std::uint8_t>> png;
+  std::string errorText;
+  std::vector<std::string> warnings;  // of a document that loaded
+  TPixelLease lease;
+};
+
+// Loads and draws one file. With a budget, the file's output pixels are taken
+// from it (in file order, `index`) once its size is known.
+TPreparedPng PreparePng(ISVG& svg, int scalePercent, const std::optional<TPixelSize>& size,
+                        const std::string& source, TPixelBudget* budget, std::size_t index) {
+  TPreparedPng file;
+  bool admitted = false;
+  bool loaded = false;
+  if (FileExists(source)) {
+    file.found = true;
+    try {
+      svg.LoadFromFile(source);
+      loaded = true;
+      int width = 0, height = 0;
+      if (size) {
+        width = size->Width;
+        height = size->Height;
+      } else {
+        width = ScaledSide(svg.GetWidth(), scalePercent);
+        height = ScaledSide(svg.GetHeight(), scalePercent);
+      }
+      admitted = true;
+      file.lease = TPixelLease(budget, index, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+      file.png = RenderSvgAsPng(width, height, svg);
+      // The encoded file is all that is held from here on.
+      file.lease.ShrinkTo(file.png->size() / 4 + 1);
+    } catch (...) {
+      file.errorText = CaughtErrorText();
+      file.png.reset();
+      file.lease.Reset();
+    }
+    if (loaded) file.warnings = svg.WarningTexts();
+  }
+  if (!admitted && budget) budget->Pass(index);
+  return file;
+}
+
+// Writes a prepared file; false with `errorText` set when it cannot be written.
+bool WritePreparedPng(TPreparedPng& file, const std::string& destination, std::string& errorText) {
+  if (!file.png) {
+    errorText = file.errorText;
+    return false;
+  }
+  try {
+    WriteFileAtomically(ReplaceExtension(destination, ".png"), *file.png);
+    return true;
+  } catch (...) {
+    errorText = CaughtErrorText();
+  }
+  return false;
+}
+
+}  // namespace
+
+void SaveSvgAsPng(int width, int height, ISVG& svg, const std::string& destination) {
+  WriteFileAtomically(ReplaceExtension(destination, ".png"), RenderSvgAsPng(width, height, svg));
 }
 
 bool ConvertSvgFile(ISVG& svg, int scalePercent, const std::optional<TPixelSize>& size,
                     const std::string& source, const std::string& destination,
                     std::string& errorText) {
-  if (!FileExists(source)) return false;
-  try {
-    svg.LoadFromFile(source);
-    int width = 0, height = 0;
-    if (size) {
-      width = size->Width;
-      height = size->Height;
-    } else {
-      width = ScaledSide(svg.GetWidth(), scalePercent);
-      height = ScaledSide(svg.GetHeight(), scalePercent);
-    }
-    SaveSvgAsPng(width, height, svg, destination);
-    return true;
-  } catch (const std::bad_alloc&) {
-    errorText = Translate("units", "Out of memory.");
-  } catch (const std::exception& error) {
-    // The engine's fixed messages are English; the program's own arrive translated.
-    errorText = Translate(error.what());
-  } catch (...) {
-  }
-  return false;
+  TPreparedPng file = PreparePng(svg, scalePercent, size, source, nullptr, 0);
+  return file.found && WritePreparedPng(file, destination, errorText);
 }
 
 TConvertCommand::TConvertCommand(TConvertOptions options) : fOptions(std::move(options)) {}
@@ -86,9 +152,9 @@ std::string TConvertCommand::DestinationDir() const {
   return DestinationDirectory(fOptions.SourceDir, fOptions.DestText);
 }
 
-void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink& onLine) {
+void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink& onLine,
+                          const TWarningSink& onWarning) {
   ISVGFactory& factory = fOptions.Factory ? *fOptions.Factory : SvgFactory();
-  const std::shared_ptr<ISVG> svg = factory.NewSvg();
   const std::string destDir = DestinationDir();
   // A failure here shows up as the write error of every file.
   std::error_code ignored;
@@ -105,38 +171,61 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
     if (onLine) onLine(fLines[index]);
   };
 
+  std::vector<std::string> sources, destinations;
+  for (const std::string& name : names) {
+    sources.push_back(JoinPath(fOptions.SourceDir, name));
+    destinations.push_back(JoinPath(destDir, ReplaceExtension(name, "png")));
+  }
+  // One adapter per worker; files are drawn into memory on the workers and
+  // written here, in order, so that the run reads the same as a sequential one.
+  const unsigned workers = OrderedWorkers(names.size(), fOptions.Jobs);
+  std::vector<std::shared_ptr<ISVG>> adapters;
+  for (unsigned w = 0; w < workers; ++w) adapters.push_back(factory.NewSvg());
+  std::optional<TPixelBudget> budget;
+  if (workers > 1) budget.emplace(kPixelBudget);
+
   // Every text that comes from a file name is shown with its control
   // characters escaped, so that no name can break or forge a log line.
   TRunOutputs outputs;
-  for (const std::string& name : names) {
-    const std::string pngName = ReplaceExtension(name, "png");
-    const std::string shownPng = EscapeControlChars(JoinPath(fOptions.DestText, pngName));
-    const std::size_t lineIndex =
-        add(Translate("Converting") + ": " + EscapeControlChars(name) + " -> " + shownPng);
-    const std::string destination = JoinPath(destDir, pngName);
-    std::string errorText;
-    bool converted = false;
-    if (const std::optional<std::string> earlier = outputs.WrittenBy(destination)) {
-      // Two names giving one output (letter case, extension): the first picture stays.
-      errorText = TRunOutputs::WouldOverwriteText(name, JoinPath(fOptions.DestText, pngName), *earlier);
-    } else {
-      converted = ConvertSvgFile(*svg, fOptions.Scale, fOptions.Size,
-                                 JoinPath(fOptions.SourceDir, name), destination, errorText);
-      errorText = EscapeControlChars(errorText);
-    }
-    std::string outcome;
-    if (converted) {
-      outcome = Translate("Done");
-      ++fCreated;
-      outputs.Add(destination, name);
-    } else {
-      outcome = "*** " + Translate("Error") + " ***";
-      ++fFailed;
-    }
-    fLines[lineIndex] += " -> " + outcome;
-    emit(lineIndex);
-    if (!errorText.empty()) emit(add("  *** " + errorText));
-  }
+  RunInOrder<TPreparedPng>(
+      names.size(), workers, SourcesWrittenEarlier(sources, destinations), budget ? &*budget : nullptr,
+      [&](std::size_t i, unsigned worker) {
+        return PreparePng(*adapters[worker], fOptions.Scale, fOptions.Size, sources[i],
+                          budget ? &*budget : nullptr, i);
+      },
+      [&](std::size_t i, TPreparedPng&& file) {
+        const std::string& name = names[i];
+        const std::string pngName = ReplaceExtension(name, "png");
+        const std::string shownPng = EscapeControlChars(JoinPath(fOptions.DestText, pngName));
+        const std::size_t lineIndex =
+            add(Translate("Converting") + ": " + EscapeControlChars(name) + " -> " + shownPng);
+        const std::string& destination = destinations[i];
+        std::string errorText;
+        bool converted = false;
+        if (const std::optional<std::string> earlier = outputs.WrittenBy(destination)) {
+          // Two names giving one output (letter case, extension): the first picture stays.
+          errorText = TRunOutputs::WouldOverwriteText(name, JoinPath(fOptions.DestText, pngName), *earlier);
+          file = {};
+        } else {
+          converted = file.found && WritePreparedPng(file, destination, errorText);
+          errorText = EscapeControlChars(errorText);
+        }
+        std::string outcome;
+        if (converted) {
+          outcome = Translate("Done");
+          ++fCreated;
+          outputs.Add(destination, name);
+        } else {
+          outcome = "*** " + Translate("Error") + " ***";
+          ++fFailed;
+        }
+        fLines[lineIndex] += " -> " + outcome;
+        emit(lineIndex);
+        if (!errorText.empty()) emit(add("  *** " + errorText));
+        if (onWarning) {
+          for (const std::string& warning : file.warnings) onWarning(sources[i], warning);
+        }
+      });
 
   if (fCreated < 1) {
     emit(add("  *** " + Translate("No images selected")));

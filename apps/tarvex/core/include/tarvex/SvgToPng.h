@@ -52,6 +52,9 @@ struct TConvertOptions {
   std::optional<TPixelSize> Size;
   // Where adapters come from; the process-wide factory when null.
   ISVGFactory* Factory = nullptr;
+  // Files converted at once, each with its own adapter; the log, the warnings
+  // and the files written are the same and in the same order as with 1.
+  unsigned Jobs = 1;
 };
 
 // The convert command: converts the selected names in order and keeps the status
@@ -60,10 +63,14 @@ class TConvertCommand {
 public:
   // Called with each log line once it is complete, in log order.
   using TLineSink = std::function<void(const std::string& line)>;
+  // Called after a file's log lines with each warning of its document: the
+  // source path and what the engine left out of the picture.
+  using TWarningSink = std::function<void(const std::string& source, const std::string& text)>;
 
   explicit TConvertCommand(TConvertOptions options);
 
-  void Run(const std::vector<std::string>& names, const TLineSink& onLine = {});
+  void Run(const std::vector<std::string>& names, const TLineSink& onLine = {},
+           const TWarningSink& onWarning = {});
 
   // The directory the PNG files go to.
   std::string DestinationDir() const;

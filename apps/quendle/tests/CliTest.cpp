@@ -26,6 +26,7 @@ TEST(QuendleCliTest, SizesInAnyOrderCountOnce) {
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->Convert.SizeMask, SizeBit(32) | SizeBit(64) | SizeBit(256));
   EXPECT_EQ(options->Convert.SourceDir, "src");
+  EXPECT_EQ(ParseCliArguments({"-j", "3", "src"}, error)->Convert.Jobs, 3u);
   options = ParseCliArguments({"src", "a.svg", "--", "-b.svg"}, error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->Convert.SizeMask, kDefaultSizeMask);
@@ -49,6 +50,8 @@ const TUsageCase kUsageErrors[] = {
     {"DestWithoutValue", {"src", "--dest"}},
     {"UnknownOption", {"--scale", "50", "src"}},
     {"EmptyLanguage", {"--lang=", "src"}},
+    {"JobsZero", {"-j0", "src"}},
+    {"JobsWithoutValue", {"src", "-j"}},
 };
 
 class QuendleUsageTest : public testing::TestWithParam<TUsageCase> {};

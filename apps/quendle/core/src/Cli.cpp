@@ -43,31 +43,34 @@ std::optional<unsigned> ParseSizes(std::string_view text) {
 }  // namespace
 
 std::string CliUsage() {
-  return "Usage: quendle-cli [--sizes LIST] [--dest TEXT] [--lang CODE] [--ini PATH] [--portable]\n"
-         "                   SOURCE_DIR [NAME...]\n"
+  return "Usage: quendle-cli [--sizes LIST] [-j N] [--dest TEXT] [--lang CODE] [--ini PATH]\n"
+         "                   [--portable] SOURCE_DIR [NAME...]\n"
          "Converts SVG files of SOURCE_DIR into icon files and prints the conversion log.\n"
          "\n"
          "  --sizes LIST  icon sizes, comma-separated, from 32, 48, 64, 128 and 256, in any\n"
          "                order (default 32,48,64,128); the icon holds them smallest first\n"
          "  --dest TEXT   destination directory, relative to SOURCE_DIR unless it starts\n"
          "                with / (default ico); created when missing\n" +
-         StartOptionsUsage(16) +
+         JobsUsage(16) + StartOptionsUsage(16) +
          "  --help        show this text\n"
          "  --version     show the version\n"
          "  --            end of the options: what follows are names, even with a leading -\n"
          "\n"
          "NAMEs are file names in SOURCE_DIR, converted in the given order; without\n"
          "NAMEs every *.svg file of SOURCE_DIR (letter case ignored) is converted,\n"
-         "sorted by name.\n"
+         "sorted by name. The log and the files are the same whatever N is.\n"
+         "What a document's drawing left out (a budget reached, a reference cycle cut)\n"
+         "is said on stderr as \"quendle-cli: warning: FILE: ...\".\n"
          "Exit status: 0 every file converted, 1 a file failed or none was selected,\n"
          "2 a usage error.\n";
 }
 
 std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& args, std::string& error) {
   TCliOptions options;
+  options.Convert.Jobs = DefaultJobs();
   const std::string programDir = CurrentProgramPlace().Dir;
   const std::optional<TCliArgs> scanned = ScanCliArguments(
-      args, {"--sizes", "--dest"}, error,
+      args, {"--sizes", "--dest", "-j"}, error,
       [&](const std::vector<std::string>& all, std::size_t& i, std::string& message) {
         return TakeStartOption(all, i, programDir, options.Start, message);
       });
@@ -82,6 +85,10 @@ std::optional<TCliOptions> ParseCliArguments(const std::vector<std::string>& arg
         return std::nullopt;
       }
       options.Convert.SizeMask = *mask;
+    } else if (name == "-j") {
+      const std::optional<unsigned> jobs = ParseJobs(value, error);
+      if (!jobs) return std::nullopt;
+      options.Convert.Jobs = *jobs;
     } else {
       options.Convert.DestText = value;
     }
@@ -112,7 +119,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (names.empty()) err << kProgram << ": " << Translate("no SVG file selected") << "\n";
   }
   TConvertCommand command(options->Convert);
-  command.Run(names, [&out](const std::string& line) { out << line << '\n' << std::flush; });
+  command.Run(
+      names, [&out](const std::string& line) { out << line << '\n' << std::flush; },
+      [&err](const std::string& source, const std::string& text) {
+        err << WarningLine(kProgram, source, text) << std::flush;
+      });
   return command.AllSucceeded() ? 0 : 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "apps/FileIO.h"
 #include "apps/IconFile.h"
+#include "apps/OrderedRun.h"
 #include "apps/PaintTarget.h"
 #include "apps/Paths.h"
 #include "apps/Png.h"
@@ -50,56 +51,124 @@ std::string TConvertCommand::DestinationDir() const {
   return DestinationDirectory(fOptions.SourceDir, fOptions.DestText);
 }
 
-bool TConvertCommand::ConvertFile(ISVG& svg, const std::string& name, const std::string& destDir,
-                                  std::string& line, std::vector<std::string>& extraLines) {
-  const std::string source = JoinPath(fOptions.SourceDir, name);
-  if (!FileExists(source)) {
-    line += " *** " + Translate("File not found!");
-    return false;
-  }
+namespace {
+
+// The message of the error being handled, as the log shows it.
+std::string CaughtErrorText() {
   try {
-    svg.LoadFromFile(source);
-  } catch (...) {
-    // The reason is not shown: the line says what went wrong for the user.
-    line += " *** " + Translate("Error loading file!");
-    return false;
-  }
-  // An error while drawing or writing fails this file only; the log says why.
-  std::string message;
-  try {
-    std::vector<std::vector<std::uint8_t>> images;
-    bool stopped = false;
-    for (const int size : SizesOfMask(fOptions.SizeMask)) {
-      line += images.empty() ? " (" : ",";
-      line += std::to_string(size);
-      std::vector<std::uint8_t> png;
-      if (!RenderIconSize(size, svg, png)) {
-        stopped = true;
-        break;
-      }
-      images.push_back(std::move(png));
-    }
-    if (!stopped) line += ")";
-    if (WriteIconFile(JoinPath(destDir, ReplaceExtension(name, "ico")), images)) {
-      line += " => " + Translate("Done");
-      return true;
-    }
-    extraLines.push_back("  *** " + Translate("Error"));
-    return false;
+    throw;
   } catch (const std::bad_alloc&) {
-    message = Translate("units", "Out of memory.");
+    return Translate("units", "Out of memory.");
   } catch (const std::exception& error) {
     // The engine's fixed messages are English; the program's own arrive translated.
-    message = Translate(error.what());
+    return Translate(error.what());
+  } catch (...) {
+  }
+  return {};
+}
+
+// One file drawn and made into icon bytes in memory, waiting to be written in
+// its turn.
+struct TPreparedIcon {
+  enum class TStage { stMissing, stNotLoaded, stDrawn };
+  TStage stage = TStage::stMissing;
+  std::vector<int> sizesShown;  // the sizes begun, as the line lists them
+  bool sizesComplete = false;   // every size drawn: the list is closed
+  bool failed = false;          // an error while drawing or building the icon
+  std::string message;          // its text, when it had one
+  std::vector<std::uint8_t> icon;
+  std::vector<std::string> warnings;  // of a document that loaded
+  TPixelLease lease;
+};
+
+TPreparedIcon PrepareIcon(ISVG& svg, const std::vector<int>& sizes, const std::string& source,
+                          const std::string& destination, TPixelBudget* budget, std::size_t index) {
+  TPreparedIcon file;
+  bool admitted = false;
+  if (FileExists(source)) {
+    file.stage = TPreparedIcon::TStage::stNotLoaded;
+    try {
+      svg.LoadFromFile(source);
+      file.stage = TPreparedIcon::TStage::stDrawn;
+    } catch (...) {
+      // The reason is not shown: the line says what went wrong for the user.
+    }
+  }
+  if (file.stage == TPreparedIcon::TStage::stDrawn) {
+    std::uint64_t pixels = 0;
+    for (const int size : sizes) pixels += static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(size);
+    try {
+      admitted = true;
+      file.lease = TPixelLease(budget, index, pixels);
+      std::vector<std::vector<std::uint8_t>> images;
+      bool stopped = false;
+      for (const int size : sizes) {
+        file.sizesShown.push_back(size);
+        std::vector<std::uint8_t> png;
+        if (!RenderIconSize(size, svg, png)) {
+          stopped = true;
+          break;
+        }
+        images.push_back(std::move(png));
+      }
+      file.sizesComplete = !stopped;
+      file.icon = IconFileBytes(destination, images);
+      file.lease.ShrinkTo(file.icon.size() / 4 + 1);
+    } catch (...) {
+      file.failed = true;
+      file.message = CaughtErrorText();
+      file.icon = {};
+      file.lease.Reset();
+    }
+    file.warnings = svg.WarningTexts();
+  }
+  if (!admitted && budget) budget->Pass(index);
+  return file;
+}
+
+// Completes the log line of a prepared file, adds the message lines that
+// follow it and writes its icon; true when the icon was written.
+bool CommitIcon(TPreparedIcon& file, const std::string& destination, std::string& line,
+                std::vector<std::string>& extraLines) {
+  switch (file.stage) {
+    case TPreparedIcon::TStage::stMissing:
+      line += " *** " + Translate("File not found!");
+      return false;
+    case TPreparedIcon::TStage::stNotLoaded:
+      line += " *** " + Translate("Error loading file!");
+      return false;
+    case TPreparedIcon::TStage::stDrawn:
+      break;
+  }
+  for (std::size_t i = 0; i < file.sizesShown.size(); ++i) {
+    line += i == 0 ? " (" : ",";
+    line += std::to_string(file.sizesShown[i]);
+  }
+  if (file.sizesComplete) line += ")";
+  // An error while drawing or writing fails this file only; the log says why.
+  std::string message = file.message;
+  if (!file.failed) {
+    try {
+      if (WriteIconFileBytes(destination, file.icon)) {
+        line += " => " + Translate("Done");
+        return true;
+      }
+      extraLines.push_back("  *** " + Translate("Error"));
+      return false;
+    } catch (...) {
+      message = CaughtErrorText();
+    }
   }
   line += " *** " + Translate("Error");
   if (!message.empty()) extraLines.push_back("  *** " + message);
   return false;
 }
 
-void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink& onLine) {
+}  // namespace
+
+void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink& onLine,
+                          const TWarningSink& onWarning) {
   ISVGFactory& factory = fOptions.Factory ? *fOptions.Factory : SvgFactory();
-  const std::shared_ptr<ISVG> svg = factory.NewSvg();
   const std::string destDir = DestinationDir();
   // A failure here shows up as the write error of every file.
   std::error_code ignored;
@@ -112,29 +181,54 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
     fLines.push_back(std::move(line));
     if (onLine) onLine(fLines.back());
   };
+
+  const std::vector<int> sizes = SizesOfMask(fOptions.SizeMask);
+  std::vector<std::string> sources, destinations;
+  for (const std::string& name : names) {
+    sources.push_back(JoinPath(fOptions.SourceDir, name));
+    destinations.push_back(JoinPath(destDir, ReplaceExtension(name, "ico")));
+  }
+  // One adapter per worker; icons are made in memory on the workers and
+  // written here, in order, so that the run reads the same as a sequential one.
+  const unsigned workers = OrderedWorkers(names.size(), fOptions.Jobs);
+  std::vector<std::shared_ptr<ISVG>> adapters;
+  for (unsigned w = 0; w < workers; ++w) adapters.push_back(factory.NewSvg());
+  std::optional<TPixelBudget> budget;
+  if (workers > 1) budget.emplace(kPixelBudget);
+
   // Texts from file names are shown with their control characters escaped, so
   // that no name can break or forge a log line.
   TRunOutputs outputs;
-  for (const std::string& name : names) {
-    std::string line = Translate("Creating icon from ") + ": " + EscapeControlChars(name);
-    std::vector<std::string> extraLines;
-    const std::string icoName = ReplaceExtension(name, "ico");
-    const std::string destination = JoinPath(destDir, icoName);
-    if (const std::optional<std::string> earlier = outputs.WrittenBy(destination)) {
-      // Two names giving one icon (letter case, extension): the first icon stays.
-      line += " *** " + Translate("Error");
-      extraLines.push_back(
-          "  *** " + TRunOutputs::WouldOverwriteText(name, JoinPath(fOptions.DestText, icoName), *earlier));
-      ++fFailed;
-    } else if (ConvertFile(*svg, name, destDir, line, extraLines)) {
-      ++fCreated;
-      outputs.Add(destination, name);
-    } else {
-      ++fFailed;
-    }
-    emit(std::move(line));
-    for (std::string& extra : extraLines) emit(EscapeControlChars(extra));
-  }
+  RunInOrder<TPreparedIcon>(
+      names.size(), workers, SourcesWrittenEarlier(sources, destinations), budget ? &*budget : nullptr,
+      [&](std::size_t i, unsigned worker) {
+        return PrepareIcon(*adapters[worker], sizes, sources[i], destinations[i], budget ? &*budget : nullptr, i);
+      },
+      [&](std::size_t i, TPreparedIcon&& file) {
+        const std::string& name = names[i];
+        std::string line = Translate("Creating icon from ") + ": " + EscapeControlChars(name);
+        std::vector<std::string> extraLines;
+        const std::string icoName = ReplaceExtension(name, "ico");
+        const std::string& destination = destinations[i];
+        if (const std::optional<std::string> earlier = outputs.WrittenBy(destination)) {
+          // Two names giving one icon (letter case, extension): the first icon stays.
+          line += " *** " + Translate("Error");
+          extraLines.push_back(
+              "  *** " + TRunOutputs::WouldOverwriteText(name, JoinPath(fOptions.DestText, icoName), *earlier));
+          ++fFailed;
+          file = {};
+        } else if (CommitIcon(file, destination, line, extraLines)) {
+          ++fCreated;
+          outputs.Add(destination, name);
+        } else {
+          ++fFailed;
+        }
+        emit(std::move(line));
+        for (std::string& extra : extraLines) emit(EscapeControlChars(extra));
+        if (onWarning) {
+          for (const std::string& warning : file.warnings) onWarning(sources[i], warning);
+        }
+      });
 }
 
 }  // namespace quendle

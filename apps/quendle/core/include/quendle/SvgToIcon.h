@@ -41,6 +41,9 @@ struct TConvertOptions {
   unsigned SizeMask = kDefaultSizeMask;
   // Where adapters come from; the process-wide factory when null.
   ISVGFactory* Factory = nullptr;
+  // Files converted at once, each with its own adapter; the log, the warnings
+  // and the files written are the same and in the same order as with 1.
+  unsigned Jobs = 1;
 };
 
 // The convert command: every selected SVG file becomes an icon file with one
@@ -50,10 +53,14 @@ class TConvertCommand {
 public:
   // Called with each log line once it is complete, in log order.
   using TLineSink = std::function<void(const std::string& line)>;
+  // Called after a file's log lines with each warning of its document: the
+  // source path and what the engine left out of the pictures.
+  using TWarningSink = std::function<void(const std::string& source, const std::string& text)>;
 
   explicit TConvertCommand(TConvertOptions options);
 
-  void Run(const std::vector<std::string>& names, const TLineSink& onLine = {});
+  void Run(const std::vector<std::string>& names, const TLineSink& onLine = {},
+           const TWarningSink& onWarning = {});
 
   // The directory the icon files go to.
   std::string DestinationDir() const;
@@ -64,10 +71,6 @@ public:
   bool AllSucceeded() const noexcept { return fCreated > 0 && fFailed == 0; }
 
 private:
-  // Converts one file: completes its log line and adds the message lines that follow it.
-  bool ConvertFile(ISVG& svg, const std::string& name, const std::string& destDir, std::string& line,
-                   std::vector<std::string>& extraLines);
-
   TConvertOptions fOptions;
   std::vector<std::string> fLines;
   int fCreated = 0;

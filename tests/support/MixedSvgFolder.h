@@ -11,8 +11,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include <RunCommand.h>
 
 namespace test_support {
 
@@ -53,6 +59,68 @@ inline std::vector<std::string> FillMixedSvgFolder(const std::filesystem::path& 
   names.push_back("missing.svg");
   names.push_back("cycle.svg");
   return names;
+}
+
+inline std::string ReadFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file of `dir` with its bytes.
+inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = ReadFileText(entry.path());
+  }
+  return files;
+}
+
+// A whole program's run over a folder: its exit status, stdout, stderr and
+// the files it wrote into `outDir` (which is removed afterwards).
+struct TFolderRun {
+  int status = -1;
+  std::string out, err;
+  std::map<std::string, std::string> files;
+};
+
+inline TFolderRun RunOverFolder(const std::string& commandLine, const std::filesystem::path& outDir) {
+  const std::filesystem::path errFile = outDir.string() + ".stderr";
+  const auto [status, out] = RunCommand("(" + commandLine + " 2>" + ShellQuoted(errFile.string()) + ")");
+  TFolderRun run{status, out, ReadFileText(errFile), FolderContents(outDir)};
+  std::filesystem::remove_all(outDir);
+  std::filesystem::remove(errFile);
+  return run;
+}
+
+// Two runs of one program over one folder with different job counts: every
+// byte they printed and wrote, and their exit status, are the same.
+inline void ExpectSameRun(const TFolderRun& one, const TFolderRun& other) {
+  EXPECT_EQ(one.status, 1);  // the folder holds failures
+  EXPECT_EQ(other.status, one.status);
+  EXPECT_EQ(other.out, one.out);
+  EXPECT_EQ(other.err, one.err);
+  EXPECT_TRUE(other.files == one.files);
+  EXPECT_GT(one.files.size(), 20u);
+}
+
+// A convert command run in this process over `names` of options.SourceDir
+// into the folder options.DestText below it: its log lines (the destination
+// shown as DEST) followed by the warnings it reported, and the files written.
+template <class TCommand, class TOptions>
+std::pair<std::vector<std::string>, std::map<std::string, std::string>> RunCommandInProcess(
+    const TOptions& options, const std::vector<std::string>& names) {
+  TCommand command(options);
+  std::vector<std::string> warnings;
+  command.Run(names, {}, [&](const std::string& file, const std::string& text) {
+    warnings.push_back(file + ": " + text);
+  });
+  std::vector<std::string> lines = command.Lines();
+  for (std::string& line : lines) {
+    const std::size_t at = line.find(options.DestText + "/");
+    if (at != std::string::npos) line.replace(at, options.DestText.size(), "DEST");
+  }
+  lines.insert(lines.end(), warnings.begin(), warnings.end());
+  return {lines, FolderContents(std::filesystem::path(options.SourceDir) / options.DestText)};
 }
 
 }  // namespace test_support

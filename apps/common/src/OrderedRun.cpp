@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <system_error>
 #include <utility>
+
+#include "apps/Translate.h"
 
 namespace apps {
 
@@ -81,6 +85,25 @@ void TPixelLease::Reset() noexcept {
   if (fBudget) fBudget->Release(fPixels);
   fBudget = nullptr;
   fPixels = 0;
+}
+
+TRunWorkers::TRunWorkers(ISVGFactory& factory, std::size_t count, unsigned jobs) {
+  const unsigned workers = OrderedWorkers(count, jobs);
+  for (unsigned w = 0; w < workers; ++w) Adapters.push_back(factory.NewSvg());
+  if (workers > 1) fBudget.emplace(kPixelBudget);
+}
+
+std::string CaughtErrorText() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return Translate("units", "Out of memory.");
+  } catch (const std::exception& error) {
+    // The engine's fixed messages are English; the program's own arrive translated.
+    return Translate(error.what());
+  } catch (...) {
+  }
+  return {};
 }
 
 std::vector<bool> SourcesWrittenEarlier(const std::vector<std::string>& sources,

@@ -3,38 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <MixedSvgFolder.h>
-#include <RunCommand.h>
 #include <TestFolder.h>
 
 namespace tarvex {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::RunCommand;
 using test_support::ShellQuoted;
-
-// Every file of `dir` with its bytes.
-std::map<std::string, std::string> FolderContents(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ParallelRunTest : public test_support::TTestFolder {
 protected:
@@ -48,28 +27,14 @@ TEST_F(ParallelRunTest, EightJobsGiveTheSameRunAsOne) {
   const std::vector<std::string> names = test_support::FillMixedSvgFolder(fDir, true);
   std::string nameArgs;
   for (const std::string& name : names) nameArgs += " " + ShellQuoted(name);
-  struct TRun {
-    int status;
-    std::string out, err;
-    std::map<std::string, std::string> files;
-  };
   auto run = [&](const std::string& jobs) {
-    const fs::path errFile = fDir.parent_path() / (std::string(fDir.filename()) + ".err");
-    const auto [status, out] =
-        RunCommand("(" + ShellQuoted(TARVEX_CLI_PATH) + " --scale 1000 -j " + jobs + " " +
-                   ShellQuoted(fDir.string()) + nameArgs + " 2>" + ShellQuoted(errFile.string()) + ")");
-    TRun result{status, out, ReadText(errFile), FolderContents(fDir / "png")};
-    fs::remove_all(fDir / "png");
-    return result;
+    return test_support::RunOverFolder(ShellQuoted(TARVEX_CLI_PATH) + " --scale 1000 -j " + jobs + " " +
+                                           ShellQuoted(fDir.string()) + nameArgs,
+                                       fDir / "png");
   };
-  const TRun one = run("1");
-  const TRun eight = run("8");
-  EXPECT_EQ(one.status, 1);
-  EXPECT_EQ(eight.status, one.status);
-  EXPECT_EQ(eight.out, one.out);
-  EXPECT_EQ(eight.err, one.err);
-  EXPECT_TRUE(eight.files == one.files);
-  EXPECT_EQ(eight.files.size(), one.files.size());
+  const test_support::TFolderRun one = run("1");
+  const test_support::TFolderRun eight = run("8");
+  test_support::ExpectSameRun(one, eight);
 
   // What the run holds: converted files, an unreadable one, one too large,
   // a missing one, two collisions, and the warnings after their files' lines.
@@ -105,18 +70,7 @@ TEST_F(ParallelRunTest, ThreadsConvertAFolderLikeOneThread) {
     options.DestText = dest;
     options.Scale = 150;
     options.Jobs = jobs;
-    TConvertCommand command(options);
-    std::vector<std::string> warnings;
-    command.Run(names, {}, [&](const std::string& file, const std::string& text) {
-      warnings.push_back(file + ": " + text);
-    });
-    std::vector<std::string> lines = command.Lines();
-    for (std::string& line : lines) {
-      const std::size_t at = line.find(dest + "/");
-      if (at != std::string::npos) line.replace(at, dest.size(), "DEST");
-    }
-    lines.insert(lines.end(), warnings.begin(), warnings.end());
-    return std::make_pair(lines, FolderContents(fDir / dest));
+    return test_support::RunCommandInProcess<TConvertCommand>(options, names);
   };
   const auto one = run(1, "one");
   const auto eight = run(8, "eight");

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "apps/Svg.h"
 
 // Converting the files of one run on several threads while everything the run
 // shows and writes happens in file order: workers prepare files into memory,
@@ -85,6 +88,24 @@ inline unsigned OrderedWorkers(std::size_t count, unsigned jobs) noexcept {
   if (jobs <= 1 || count <= 1) return 1;
   return static_cast<unsigned>(count < jobs ? count : jobs);
 }
+
+// What the workers of a conversion run over `count` files share: a document
+// adapter for each, and a pixel budget (kPixelBudget) when there are several.
+struct TRunWorkers {
+  TRunWorkers(ISVGFactory& factory, std::size_t count, unsigned jobs);
+  unsigned Count() const noexcept { return static_cast<unsigned>(Adapters.size()); }
+  TPixelBudget* Budget() noexcept { return fBudget ? &*fBudget : nullptr; }
+
+  std::vector<std::shared_ptr<ISVG>> Adapters;
+
+private:
+  std::optional<TPixelBudget> fBudget;
+};
+
+// The message of the exception being handled, as a conversion log shows it:
+// "Out of memory." for an allocation failure, the error's own text
+// translated, nothing for an exception without one.
+std::string CaughtErrorText();
 
 // Calls prepare(i, worker) for every i in 0..count-1 and commit(i, result) in
 // order of i on the calling thread. With one worker each file is prepared and

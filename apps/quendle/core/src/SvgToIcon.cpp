@@ -53,20 +53,6 @@ std::string TConvertCommand::DestinationDir() const {
 
 namespace {
 
-// The message of the error being handled, as the log shows it.
-std::string CaughtErrorText() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return Translate("units", "Out of memory.");
-  } catch (const std::exception& error) {
-    // The engine's fixed messages are English; the program's own arrive translated.
-    return Translate(error.what());
-  } catch (...) {
-  }
-  return {};
-}
-
 // One file drawn and made into icon bytes in memory, waiting to be written in
 // its turn.
 struct TPreparedIcon {
@@ -190,19 +176,15 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
   }
   // One adapter per worker; icons are made in memory on the workers and
   // written here, in order, so that the run reads the same as a sequential one.
-  const unsigned workers = OrderedWorkers(names.size(), fOptions.Jobs);
-  std::vector<std::shared_ptr<ISVG>> adapters;
-  for (unsigned w = 0; w < workers; ++w) adapters.push_back(factory.NewSvg());
-  std::optional<TPixelBudget> budget;
-  if (workers > 1) budget.emplace(kPixelBudget);
+  TRunWorkers workers(factory, names.size(), fOptions.Jobs);
 
   // Texts from file names are shown with their control characters escaped, so
   // that no name can break or forge a log line.
   TRunOutputs outputs;
   RunInOrder<TPreparedIcon>(
-      names.size(), workers, SourcesWrittenEarlier(sources, destinations), budget ? &*budget : nullptr,
+      names.size(), workers.Count(), SourcesWrittenEarlier(sources, destinations), workers.Budget(),
       [&](std::size_t i, unsigned worker) {
-        return PrepareIcon(*adapters[worker], sizes, sources[i], destinations[i], budget ? &*budget : nullptr, i);
+        return PrepareIcon(*workers.Adapters[worker], sizes, sources[i], destinations[i], workers.Budget(), i);
       },
       [&](std::size_t i, TPreparedIcon&& file) {
         const std::string& name = names[i];

@@ -59,20 +59,6 @@ std::vector<std::uint8_t> RenderSvgAsPng(int width, int height, ISVG& svg) {
   return EncodePng(target);
 }
 
-// The message of the error being handled, as the log shows it.
-std::string CaughtErrorText() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return Translate("units", "Out of memory.");
-  } catch (const std::exception& error) {
-    // The engine's fixed messages are English; the program's own arrive translated.
-    return Translate(error.what());
-  } catch (...) {
-  }
-  return {};
-}
-
 // One file converted into memory, waiting to be written in its turn.
 struct TPreparedPng {
   bool found = false;  // the source file exists
@@ -178,20 +164,16 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
   }
   // One adapter per worker; files are drawn into memory on the workers and
   // written here, in order, so that the run reads the same as a sequential one.
-  const unsigned workers = OrderedWorkers(names.size(), fOptions.Jobs);
-  std::vector<std::shared_ptr<ISVG>> adapters;
-  for (unsigned w = 0; w < workers; ++w) adapters.push_back(factory.NewSvg());
-  std::optional<TPixelBudget> budget;
-  if (workers > 1) budget.emplace(kPixelBudget);
+  TRunWorkers workers(factory, names.size(), fOptions.Jobs);
 
   // Every text that comes from a file name is shown with its control
   // characters escaped, so that no name can break or forge a log line.
   TRunOutputs outputs;
   RunInOrder<TPreparedPng>(
-      names.size(), workers, SourcesWrittenEarlier(sources, destinations), budget ? &*budget : nullptr,
+      names.size(), workers.Count(), SourcesWrittenEarlier(sources, destinations), workers.Budget(),
       [&](std::size_t i, unsigned worker) {
-        return PreparePng(*adapters[worker], fOptions.Scale, fOptions.Size, sources[i],
-                          budget ? &*budget : nullptr, i);
+        return PreparePng(*workers.Adapters[worker], fOptions.Scale, fOptions.Size, sources[i],
+                          workers.Budget(), i);
       },
       [&](std::size_t i, TPreparedPng&& file) {
         const std::string& name = names[i];

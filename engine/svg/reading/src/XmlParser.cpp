@@ -260,8 +260,8 @@ bool TXmlEl::ParseHeader(const char*& c, const char* endC) {
 
 bool TXmlEl::ParseAttributes(const char*& c, const char* endC) {
   // Records, those of the style attribute included, are collected in a
-  // reused scratch list and copied over once, so that the
-  // element's list is allocated once at its final size.
+  // reused scratch list and copied over once, so that the element's list is
+  // allocated once at its final size.
   // A list grown by a start tag with very many attributes is not kept.
   constexpr std::size_t kScratchKept = 256;
   thread_local std::vector<TSvgAttrib> scratch;

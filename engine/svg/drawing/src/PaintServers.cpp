@@ -101,7 +101,7 @@ struct TGradientSpace {
   bool Prepare(const TGradientElement& g, const TPaintRequest& request, const TDrawContext& ctx) {
     userSpace = g.units == kUserSpaceOnUse;
     viewport = ctx.userSpaceBounds;
-    fontSize = request.drawData.fontInfo.size;
+    fontSize = request.drawData.fontInfo.size.value_or(0);
     return PaintToDevice(g, userSpace, request, toDevice);
   }
   // A point with fallbacks in per cent for coordinates not given.
@@ -154,7 +154,7 @@ vec::TMappedImageRenderer* PatternRenderer(const TPatternElement& p, const TPain
   const bool userSpace = p.units == kUserSpaceOnUse;
   const TRectD& box = request.drawData.bounds;
   const TRectD& vp = ctx.userSpaceBounds;
-  const double font = request.drawData.fontInfo.size;
+  const double font = request.drawData.fontInfo.size.value_or(0);
   const TRectWH& vb = p.pattBoxWH;
   const bool hasViewBox = vb.Width > 0 && vb.Height > 0;
   const TValueRecWH& rw = p.elRectWH;

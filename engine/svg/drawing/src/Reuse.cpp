@@ -129,7 +129,7 @@ bool OwnStroke(const TShapeElement& el) { return Strokes(el.fDrawData); }
 double MarkerStrokeWidth(const TShapeElement& el, const TDrawData& d) {
   if (!el.fDrawData.strokeWidth) return 1;
   const TValue& own = *el.fDrawData.strokeWidth;
-  return own.HasFontUnits() ? own.GetValue(d.fontInfo.size, el.FractionLimit())
+  return own.HasFontUnits() ? own.GetValue(d.fontInfo.size.value_or(0), el.FractionLimit())
                             : own.GetValueXY(d.bounds, el.FractionLimit());
 }
 

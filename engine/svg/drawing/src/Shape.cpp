@@ -66,15 +66,15 @@ bool Fills(const TDrawData& d) noexcept {
 // tips up to the miter limit times that, other joins somewhat more than half).
 TRectD PaintReach(const TShapeElement& el, const TDrawData& d, bool doStroke) {
   TRectD r = d.bounds;
-  if (r.IsEmpty() && d.fontInfo.textLength > 0 && dynamic_cast<const TSubtextElement*>(&el) && el.fParent) {
+  if (r.IsEmpty() && d.fontInfo.textLength && dynamic_cast<const TSubtextElement*>(&el) && el.fParent) {
     const double px = el.fParent->elRectWH.left.IsValid() ? el.fParent->elRectWH.left.rawVal : 0;
     const double py = el.fParent->elRectWH.top.IsValid() ? el.fParent->elRectWH.top.rawVal : 0;
-    r = TRectD{px, py, px + d.fontInfo.textLength, py - d.fontInfo.size};
+    r = TRectD{px, py, px + *d.fontInfo.textLength, py - d.fontInfo.size.value_or(0)};
   }
   if (doStroke) {
     double sw = 1;
     if (d.strokeWidth) {
-      sw = d.strokeWidth->HasFontUnits() ? d.strokeWidth->GetValue(d.fontInfo.size, el.FractionLimit())
+      sw = d.strokeWidth->HasFontUnits() ? d.strokeWidth->GetValue(d.fontInfo.size.value_or(0), el.FractionLimit())
                                          : d.strokeWidth->GetValueXY(r, el.FractionLimit());
     }
     double reach = 1.5;
@@ -143,7 +143,7 @@ void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& p
 
   double sw = 1;
   if (d.strokeWidth) {
-    sw = d.strokeWidth->HasFontUnits() ? d.strokeWidth->GetValue(d.fontInfo.size, el.FractionLimit())
+    sw = d.strokeWidth->HasFontUnits() ? d.strokeWidth->GetValue(d.fontInfo.size.value_or(0), el.FractionLimit())
                                        : d.strokeWidth->GetValueXY(ctx.userSpaceBounds, 0);
   }
   const double miterLimit = d.strokeMitLim.value_or(0);  // 0: the stroker's default

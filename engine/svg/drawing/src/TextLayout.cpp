@@ -86,7 +86,7 @@ bool TTextLayout::SetFontInfo(const TSVGFontInfo& fontInfo) {
   }
   query.familyNames = fontInfo.familyNames;
   if (fontInfo.italic == TSvgItalicSyle::sfsItalic) query.macStyles |= txt::MacStyleBit(txt::TMacStyle::msItalic);
-  if (fontInfo.weight >= 600) query.macStyles |= txt::MacStyleBit(txt::TMacStyle::msBold);
+  if (fontInfo.weight.value_or(-1) >= 600) query.macStyles |= txt::MacStyleBit(txt::TMacStyle::msBold);
   std::shared_ptr<txt::TFontReader> reader = fManager.GetBestMatchFont(query);
   if (!reader) return false;
   if (!fFontCache) fFontCache = std::make_unique<txt::TFontCache>(nullptr, kCacheFontHeight, &fManager);
@@ -166,13 +166,13 @@ void TTextLayout::LayOutChildren(const TBaseElement& parent, const TDrawData& d,
 void TTextLayout::LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen& pen,
                             std::vector<TTextRunOutline>& runs) {
   SetFontInfo(d.fontInfo);
-  const double size = d.fontInfo.size > 0 ? d.fontInfo.size : kDefaultFontSize;
+  const double size = d.fontInfo.size.value_or(kDefaultFontSize);
   if (run.text.empty() || size < kMinFontSize || !fFontCache || !pen.set) return;
   std::u32string text = CollapseWhiteSpace(txt::Utf8ToCodePoints(DecodeCharRefs(run.text)));
   if (text.size() > kMaxRunCharacters) text.resize(kMaxRunCharacters);
   const double k = size / fFontCache->FontHeight();
   if (IsBlank(text)) {
-    pen.pt.X += d.fontInfo.textLength * k;
+    pen.pt.X += d.fontInfo.textLength.value_or(0) * k;
     return;
   }
   vec::TArrayOfPathsD glyphs;
@@ -182,7 +182,7 @@ void TTextLayout::LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen
   pen.pt.X += advance * k;
   TPathsD outline;
   for (auto& g : glyphs) vec::AppendPaths(outline, g);
-  const double shift = d.fontInfo.baseShift.GetValue(size, 0);
+  const double shift = d.fontInfo.baseShift ? d.fontInfo.baseShift->GetValue(size, 0) : 0;
   outline = vec::ScalePath(outline, k);
   outline = vec::TranslatePath(outline, start, pen.pt.Y - shift);
   AddRun(run, d, std::move(outline), pen, runs);
@@ -191,7 +191,7 @@ void TTextLayout::LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen
 void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d, TPen& pen,
                                  std::vector<TTextRunOutline>& runs) {
   SetFontInfo(d.fontInfo);
-  const double size = d.fontInfo.size > 0 ? d.fontInfo.size : kDefaultFontSize;
+  const double size = d.fontInfo.size.value_or(kDefaultFontSize);
   if (size < kMinFontSize || !fFontCache) return;
   // Only a textPath that starts its text (it and each ancestor below the
   // text element a first child) is laid out; the rest of the line then has
@@ -205,12 +205,12 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
   double spacing = 0;
   if (!el.text.empty()) {
     source = el.text;
-    spacing = d.fontInfo.spacing;
+    spacing = d.fontInfo.spacing.value_or(0);
   } else if (!el.fChilds.empty() && el.fChilds.front()->NameHashOf() == names::kTSpan &&
              !el.fChilds.front()->fChilds.empty()) {
     if (const auto* run = dynamic_cast<const TSubtextElement*>(el.fChilds.front()->fChilds.front().get())) {
       source = run->text;
-      spacing = run->fDrawData.fontInfo.spacing;
+      spacing = run->fDrawData.fontInfo.spacing.value_or(0);
     }
   }
   if (source.empty()) return;
@@ -233,8 +233,8 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
     double length = 0;
     for (std::size_t i = 1; i < flat.size(); ++i) length += std::hypot(flat[i].X - flat[i - 1].X, flat[i].Y - flat[i - 1].Y);
     spacing = (length / k - cache.GetTextWidth(chars)) / double(n - 1);
-  } else if (n > 1 && d.fontInfo.textLength > 0) {
-    spacing = (d.fontInfo.textLength / k - cache.GetTextWidth(chars)) / double(n - 1);
+  } else if (n > 1 && d.fontInfo.textLength) {
+    spacing = (*d.fontInfo.textLength / k - cache.GetTextWidth(chars)) / double(n - 1);
   }
 
   TMatrixD m = pathEl->fDrawData.matrix;

@@ -262,7 +262,7 @@ TEST(ShapeTest, MergeKeepsOwnValuesAndInheritsTheRest) {
   EXPECT_DOUBLE_EQ(*d.fillOpacity, 0.25);
   EXPECT_DOUBLE_EQ(d.strokeWidth->rawVal, 3);
   EXPECT_EQ(d.opacity, 128);
-  EXPECT_DOUBLE_EQ(d.fontInfo.size, 10);
+  EXPECT_DOUBLE_EQ(*d.fontInfo.size, 10);
   // The element's transform acts first, then the inherited one.
   EXPECT_EQ(engine::vector::TransformPoint(d.matrix, {0, 0}), (TPointD{2, 0}));
 }

@@ -140,17 +140,29 @@ using namespace attr;
 
 // ---- Text values ---------------------------------------------------------------------
 
+// A size of 0 or below (or not a number) is none given.
+void SetFontSize(TSVGFontInfo& font, double size) noexcept {
+  font.size.reset();
+  if (size > 0) font.size = size;
+}
+
 void SetFontWeight(TSVGFontInfo& font, std::string_view value) noexcept {
   double n = 0;
+  // A weight of -1 counts as none given.
+  const auto set = [&font](std::int32_t w) {
+    font.weight.reset();
+    if (w != -1) font.weight = w;
+  };
   if (TryNumber(value, n)) {
-    if (std::isfinite(n) && std::abs(n) < 1e9) font.weight = static_cast<std::int32_t>(std::nearbyint(n));
+    if (std::isfinite(n) && std::abs(n) < 1e9) set(static_cast<std::int32_t>(std::nearbyint(n)));
     return;
   }
+  const std::int32_t current = font.weight.value_or(-1);
   switch (Keyword(value)) {
-    case NameHash("bold"): font.weight = 600; break;
-    case NameHash("normal"): font.weight = 400; break;
-    case NameHash("bolder"): font.weight = font.weight < 0 ? 600 : std::min(font.weight + 200, 900); break;
-    case NameHash("lighter"): font.weight = font.weight < 0 ? 200 : std::max(font.weight - 200, 0); break;
+    case NameHash("bold"): set(600); break;
+    case NameHash("normal"): set(400); break;
+    case NameHash("bolder"): set(current < 0 ? 600 : std::min(current + 200, 900)); break;
+    case NameHash("lighter"): set(current < 0 ? 200 : std::max(current - 200, 0)); break;
     default: break;
   }
 }
@@ -170,7 +182,7 @@ void ApplyFontShorthand(TSVGFontInfo& font, std::string_view value) {
     if (NumberFollows(cur.c, cur.end, true)) {
       double size = 0;
       if (ReadNumber(cur.c, cur.end, true, size)) {
-        font.size = size;
+        SetFontSize(font, size);
         continue;
       }
     }
@@ -381,7 +393,7 @@ void ReadFontFamily(TBaseElement& el, std::string_view value) { ApplyFontFamily(
 
 void ReadFontSize(TBaseElement& el, std::string_view value) {
   double n = 0;
-  if (TryNumber(value, n)) el.fDrawData.fontInfo.size = n;
+  if (TryNumber(value, n)) SetFontSize(el.fDrawData.fontInfo, n);
 }
 
 void ReadFontStyle(TBaseElement& el, std::string_view value) {
@@ -391,10 +403,18 @@ void ReadFontStyle(TBaseElement& el, std::string_view value) {
 
 void ReadFontWeight(TBaseElement& el, std::string_view value) { SetFontWeight(el.fDrawData.fontInfo, value); }
 
-// letter-spacing, textLength: a number, 0 when unreadable.
-template <double TSVGFontInfo::*Field>
-void ReadFontNumber(TBaseElement& el, std::string_view value) {
-  el.fDrawData.fontInfo.*Field = Number(value);
+// letter-spacing: a number, none given when it is 0 or unreadable.
+void ReadLetterSpacing(TBaseElement& el, std::string_view value) {
+  const double n = Number(value);
+  el.fDrawData.fontInfo.spacing.reset();
+  if (n != 0) el.fDrawData.fontInfo.spacing = n;
+}
+
+// textLength: a number, none given unless it is above 0.
+void ReadTextLength(TBaseElement& el, std::string_view value) {
+  const double n = Number(value);
+  el.fDrawData.fontInfo.textLength.reset();
+  if (n > 0) el.fDrawData.fontInfo.textLength = n;
 }
 
 void ReadTextAnchor(TBaseElement& el, std::string_view value) {
@@ -417,13 +437,15 @@ void ReadTextDecoration(TBaseElement& el, std::string_view value) {
 }
 
 void ReadBaselineShift(TBaseElement& el, std::string_view value) {
-  TValue& shift = el.fDrawData.fontInfo.baseShift;
+  TValue shift;
   switch (Keyword(value)) {
     case NameHash("sub"): shift.SetValue(-50, TUnitType::utPercent); break;
     case NameHash("super"): shift.SetValue(50, TUnitType::utPercent); break;
     case NameHash("baseline"): shift.SetValue(0, TUnitType::utPixel); break;
     default: shift = Length(value); break;
   }
+  el.fDrawData.fontInfo.baseShift.reset();
+  if (shift.IsValid()) el.fDrawData.fontInfo.baseShift = shift;
 }
 
 using TPresentationReader = void (*)(TBaseElement&, std::string_view);
@@ -459,10 +481,10 @@ constexpr std::array<TPresentationReader, kAttrCount> kPresentationReaders = [] 
   r[Index(TAttr::aFontSize)] = &ReadFontSize;
   r[Index(TAttr::aFontStyle)] = &ReadFontStyle;
   r[Index(TAttr::aFontWeight)] = &ReadFontWeight;
-  r[Index(TAttr::aLetterSpacing)] = &ReadFontNumber<&TSVGFontInfo::spacing>;
+  r[Index(TAttr::aLetterSpacing)] = &ReadLetterSpacing;
   r[Index(TAttr::aTextAnchor)] = &ReadTextAnchor;
   r[Index(TAttr::aTextDecoration)] = &ReadTextDecoration;
-  r[Index(TAttr::aTextLength)] = &ReadFontNumber<&TSVGFontInfo::textLength>;
+  r[Index(TAttr::aTextLength)] = &ReadTextLength;
   r[Index(TAttr::aBaselineShift)] = &ReadBaselineShift;
   return r;
 }();

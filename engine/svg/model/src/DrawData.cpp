@@ -98,16 +98,16 @@ void MergeDrawData(TDrawData& d, const TBaseElement& element) {
     df.familyNames.clear();
   }
   if (!ef.familyNames.empty()) df.familyNames = ef.familyNames;
-  if (ef.size > 0) df.size = ef.size;
-  if (ef.textLength > 0) df.textLength = ef.textLength;
-  if (ef.spacing != 0) df.spacing = ef.spacing;
+  Take(df.size, ef.size);
+  Take(df.textLength, ef.textLength);
+  Take(df.spacing, ef.spacing);
   if (ef.italic != TSvgItalicSyle::sfsUndefined) df.italic = ef.italic;
   if (ef.align != TSvgTextAlign::staUndefined) df.align = ef.align;
-  if (ef.weight != -1) df.weight = ef.weight;
+  Take(df.weight, ef.weight);
   if (element.NameHashOf() == names::kText || ef.decoration != TFontDecoration::fdUndefined) {
     df.decoration = ef.decoration;
   }
-  if (ef.baseShift.IsValid()) df.baseShift = ef.baseShift;
+  Take(df.baseShift, ef.baseShift);
 
   if (!engine::vector::IsIdentity(e.matrix)) engine::vector::PrependMatrix(e.matrix, d.matrix);
 }

@@ -178,7 +178,7 @@ TRectWH TSvgElement::GetViewbox() const {
   if (vb.Width <= 0 || vb.Height <= 0) {
     // em and ex are taken of the font size (16 when none is given), not of
     // the default document size.
-    const double font = fDrawData.fontInfo.size > 0 ? fDrawData.fontInfo.size : 16;
+    const double font = fDrawData.fontInfo.size.value_or(16);
     const TValue& w = elRectWH.width;
     const TValue& h = elRectWH.height;
     vb.Width = w.GetValue(w.HasFontUnits() ? font : 300, 0);
@@ -192,7 +192,7 @@ TRectWH TSvgElement::DocumentSize() const {
   if (viewboxWH.Width <= 0 || viewboxWH.Height <= 0) return {0, 0, vb.Width, vb.Height};
   // A side given as a length (em and ex of the font size, 16 by default); a
   // percentage or a missing side is no length.
-  const double font = fDrawData.fontInfo.size > 0 ? fDrawData.fontInfo.size : 16;
+  const double font = fDrawData.fontInfo.size.value_or(16);
   const auto length = [font](const TValue& v) -> std::optional<double> {
     if (!v.IsValid() || v.unitType == TUnitType::utPercent) return std::nullopt;
     return v.GetValue(v.HasFontUnits() ? font : 0, 0);

@@ -116,7 +116,7 @@ void TEllipseElement::GetPaths(const TDrawData& d, std::size_t, TShapePaths& pat
 }
 
 TRectD TRectElement::ResolvedRect(const TDrawData& d) const {
-  if (elRectWH.width.HasFontUnits()) return elRectWH.GetRectD(d.fontInfo.size, FractionLimit());
+  if (elRectWH.width.HasFontUnits()) return elRectWH.GetRectD(d.fontInfo.size.value_or(0), FractionLimit());
   return elRectWH.GetRectD(d.bounds, FractionLimit());
 }
 

@@ -214,16 +214,16 @@ TEST(AttributesTest, FontRows) {
   const TSVGFontInfo& sh = ById(*r, "short")->DrawData().fontInfo;
   EXPECT_EQ(sh.italic, TSvgItalicSyle::sfsItalic);
   EXPECT_EQ(sh.weight, 600);
-  EXPECT_DOUBLE_EQ(sh.size, 12);
+  EXPECT_DOUBLE_EQ(*sh.size, 12);
   EXPECT_EQ(sh.family, TFontFamily::tfSansSerif);
   const TSVGFontInfo& sz = ById(*r, "size")->DrawData().fontInfo;
-  EXPECT_DOUBLE_EQ(sz.size, 16);
+  EXPECT_DOUBLE_EQ(*sz.size, 16);
   EXPECT_EQ(sz.italic, TSvgItalicSyle::sfsNone);
   EXPECT_EQ(sz.align, TSvgTextAlign::staCenter);
   EXPECT_EQ(sz.decoration, TFontDecoration::fdStrikeThrough);
-  EXPECT_DOUBLE_EQ(sz.baseShift.rawVal, 50);
-  EXPECT_EQ(sz.baseShift.unitType, TUnitType::utPercent);
-  EXPECT_DOUBLE_EQ(sz.spacing, 2);
+  EXPECT_DOUBLE_EQ(sz.baseShift->rawVal, 50);
+  EXPECT_EQ(sz.baseShift->unitType, TUnitType::utPercent);
+  EXPECT_DOUBLE_EQ(*sz.spacing, 2);
 }
 
 TEST(AttributesTest, StrokeAndVisibilityRows) {
@@ -284,12 +284,15 @@ TEST(AttributesTest, CapAndJoinInheritAlongTheElementTree) {
 TEST(AttributesTest, MergeTakesGivenValuesOnly) {
   auto r = Load(Doc(R"~(<g id="g" color="red" fill="blue" fill-opacity="0.5" fill-rule="evenodd"
         stroke="lime" stroke-width="3" stroke-miterlimit="6" stroke-dasharray="2 1"
-        stroke-dashoffset="1" opacity="0.5">
+        stroke-dashoffset="1" opacity="0.5" font-size="10" letter-spacing="2" font-weight="700"
+        baseline-shift="super">
       <rect id="keep"/>
       <rect id="own" color="blue" fill="black" fill-opacity="1" fill-rule="nonzero" stroke="none"
-        stroke-width="0" stroke-dasharray="none" opacity="1"/>
+        stroke-width="0" stroke-dasharray="none" opacity="1" font-size="12" letter-spacing="1"
+        font-weight="normal" baseline-shift="baseline"/>
       <rect id="unread" fill="inherit" stroke-miterlimit="0" stroke-dashoffset="0"
-        opacity="x" color="bogus"/></g>)~"));
+        opacity="x" color="bogus" font-size="0" letter-spacing="0" font-weight="-1"
+        textLength="-3"/></g>)~"));
   const auto merged = [&](std::string_view id) {
     TDrawData d;
     MergeDrawData(d, *ById(*r, "g"));
@@ -307,6 +310,10 @@ TEST(AttributesTest, MergeTakesGivenValuesOnly) {
   EXPECT_EQ(keep.dashArray, (std::vector<double>{2, 1}));
   EXPECT_EQ(keep.dashOffset, 1);
   EXPECT_EQ(keep.opacity, 128);
+  EXPECT_EQ(keep.fontInfo.size, 10);
+  EXPECT_EQ(keep.fontInfo.spacing, 2);
+  EXPECT_EQ(keep.fontInfo.weight, 700);
+  EXPECT_EQ(keep.fontInfo.baseShift->unitType, TUnitType::utPercent);
   const TDrawData own = merged("own");
   EXPECT_EQ(own.currentColor, 0xFF0000FFu);
   EXPECT_EQ(own.fillColor, 0xFF000000u);
@@ -316,18 +323,30 @@ TEST(AttributesTest, MergeTakesGivenValuesOnly) {
   EXPECT_EQ(own.strokeWidth->rawVal, 0);
   EXPECT_EQ(own.dashArray, (std::vector<double>{}));
   EXPECT_EQ(own.opacity, 255);
-  // Unreadable values, a miter limit of 0 and a dash offset of 0 keep what is inherited.
+  EXPECT_EQ(own.fontInfo.size, 12);
+  EXPECT_EQ(own.fontInfo.spacing, 1);
+  EXPECT_EQ(own.fontInfo.weight, 400);
+  EXPECT_EQ(own.fontInfo.baseShift->unitType, TUnitType::utPixel);
+  // Unreadable values, a miter limit of 0, a dash offset of 0, a font size or
+  // text length of 0 or below, a letter spacing of 0 and a weight of -1 keep
+  // what is inherited.
   const TDrawData unread = merged("unread");
   EXPECT_EQ(unread.currentColor, 0xFFFF0000u);
   EXPECT_EQ(unread.fillColor, 0xFF0000FFu);
   EXPECT_EQ(unread.strokeMitLim, 6);
   EXPECT_EQ(unread.dashOffset, 1);
   EXPECT_EQ(unread.opacity, 128);
+  EXPECT_EQ(unread.fontInfo.size, 10);
+  EXPECT_EQ(unread.fontInfo.spacing, 2);
+  EXPECT_EQ(unread.fontInfo.weight, 700);
+  EXPECT_FALSE(unread.fontInfo.textLength);
   // Nothing given anywhere: nothing in the merged record.
   TDrawData none;
   MergeDrawData(none, *ById(*r, "keep"));
   EXPECT_FALSE(none.fillColor || none.fillOpacity || none.fillRule || none.strokeColor ||
-               none.strokeWidth || none.strokeMitLim || none.dashArray || none.dashOffset || none.opacity);
+               none.strokeWidth || none.strokeMitLim || none.dashArray || none.dashOffset || none.opacity ||
+               none.fontInfo.size || none.fontInfo.spacing || none.fontInfo.weight || none.fontInfo.baseShift ||
+               none.fontInfo.textLength);
 }
 
 TEST(AttributesTest, GeometryRows) {

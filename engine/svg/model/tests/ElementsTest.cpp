@@ -103,7 +103,7 @@ TEST(ElementsTest, StartValues) {
   EXPECT_EQ(text->currentPt, (TPointD{0, 0}));
   auto* tspan = ById<TTSpanElement>(*r, "ts");
   EXPECT_EQ(tspan->currentPt.X, ValueUnset);
-  EXPECT_TRUE(tspan->DrawData().fontInfo.baseShift.IsValid());
+  EXPECT_TRUE(tspan->DrawData().fontInfo.baseShift);
   EXPECT_EQ(ById<TFeCompositeElement>(*r, "fc")->fourKs[3], ValueUnset);
   EXPECT_EQ(ById<TPatternElement>(*r, "p")->pattBoxWH.Width, ValueUnset);
   EXPECT_EQ(ById<TLineElement>(*r, "l")->path, (TPathD{{0, 0}, {0, 0}}));
@@ -113,7 +113,7 @@ TEST(ElementsTest, StartValues) {
   EXPECT_FALSE(d.fillRule);
   EXPECT_FALSE(d.strokeJoin);
   EXPECT_FALSE(d.opacity);
-  EXPECT_EQ(d.fontInfo.weight, -1);
+  EXPECT_FALSE(d.fontInfo.weight);
 }
 
 TEST(ElementsTest, TextChunksCarryTheTextDrawData) {

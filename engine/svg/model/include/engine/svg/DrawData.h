@@ -42,26 +42,20 @@ enum class TSvgItalicSyle : std::uint8_t { sfsUndefined, sfsNone, sfsItalic };
 enum class TSvgTextAlign : std::uint8_t { staUndefined, staLeft, staCenter, staRight, staJustify };
 enum class TFontDecoration : std::uint8_t { fdUndefined, fdNone, fdUnderline, fdStrikeThrough };
 
-// A length left unset: (ValueUnset, utNumber).
-inline TValue UnsetValue() noexcept {
-  TValue v;
-  v.Init();
-  return v;
-}
-
-// The font values keep their own "not given" states (the Undefined and
-// Unknown enumerators, size 0, weight -1), which the merge tests.
+// The font values not given are empty too, except the enumerations, whose
+// first value (tfUnknown, sfsUndefined, staUndefined, fdUndefined) is the
+// one not given. A family names list is given when it is not empty.
 struct TSVGFontInfo {
   TFontFamily family = TFontFamily::tfUnknown;
   std::vector<std::string> familyNames;
-  double size = 0;        // 0 = not given
-  double spacing = 0;     // letter spacing
-  double textLength = 0;
+  std::optional<double> size;        // above 0
+  std::optional<double> spacing;     // letter spacing, not 0
+  std::optional<double> textLength;  // above 0
   TSvgItalicSyle italic = TSvgItalicSyle::sfsUndefined;
-  std::int32_t weight = -1;  // -1 = not given
+  std::optional<std::int32_t> weight;
   TSvgTextAlign align = TSvgTextAlign::staUndefined;
   TFontDecoration decoration = TFontDecoration::fdUndefined;
-  TValue baseShift = UnsetValue();
+  std::optional<TValue> baseShift;
 };
 
 struct TDrawData {

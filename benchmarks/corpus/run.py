@@ -48,13 +48,16 @@ def png_size(path):
 
 def run_child(argv):
     """Runs one process; returns (exit status, wall s, cpu s, peak RSS KiB)."""
+    # posix_spawn: about half the start-up cost of subprocess.Popen, which
+    # would otherwise weigh on the fast runs.
+    path = shutil.which(argv[0])
+    actions = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
     start = time.perf_counter()
-    with open(os.devnull, 'wb') as null:
-        proc = subprocess.Popen(argv, stdout=null, stderr=null)
-        _, status, usage = os.wait4(proc.pid, 0)
+    pid = os.posix_spawn(path, argv, os.environ, file_actions=actions)
+    _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return proc.returncode, wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def run_timed(argv, log):
@@ -127,25 +130,27 @@ def scale_args(cli, any_scale, scale, name, sizes):
 
 
 def per_file(args, corpus, names, scale, out, sizes, tools):
-    results = []
+    # The tools take turns file by file, so that other load on the machine
+    # weighs on all of them alike.
     src = os.path.join(args.corpus, corpus)
-    for tool, cli, any_scale in tools:
-        r = Result(corpus, scale, 'per file', tool)
-        dest = os.path.join(out, '%s-%d-%s' % (corpus, scale, tool))
-        shutil.rmtree(dest, ignore_errors=True)
-        os.makedirs(dest)
-        for name in names:
-            png = os.path.join(dest, name[:-4] + '.png')
+    results, dests = [], []
+    for tool, _, _ in tools:
+        results.append(Result(corpus, scale, 'per file', tool))
+        dests.append(os.path.join(out, '%s-%d-%s' % (corpus, scale, tool)))
+        shutil.rmtree(dests[-1], ignore_errors=True)
+        os.makedirs(dests[-1])
+    for name in names:
+        for (tool, cli, any_scale), r, dest in zip(tools, results, dests):
             if tool == 'rsvg-convert':
                 argv = ['rsvg-convert'] + (['-z', str(scale / 100)] if scale != 100 else [])
-                argv += ['-o', png, os.path.join(src, name)]
+                argv += ['-o', os.path.join(dest, name[:-4] + '.png'), os.path.join(src, name)]
             else:
                 argv = [cli] + scale_args(cli, any_scale, scale, name, sizes)
                 argv += ['--dest', dest, src, name]
             _, wall, cpu, rss = run_child(argv)
             r.add(wall, cpu, rss)
+    for r, dest in zip(results, dests):
         count_outputs(r, names, dest)
-        results.append(r)
         print_result(r)
     by_tool = {r.tool: r for r in results}
     print_ratio(by_tool['tarvex-cli'], by_tool['rsvg-convert'])

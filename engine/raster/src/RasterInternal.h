@@ -3,16 +3,9 @@
 // Helpers shared by the sources of the raster core.
 
 #include <engine/raster/Raster32.h>
+#include <engine/raster/RoundEven.h>
 
 namespace engine::raster {
-
-// Round half to even, the same as std::nearbyint in the default rounding mode,
-// without a library call, for |v| < 2^51: adding 1.5 * 2^52 leaves no
-// fraction bits, so the addition itself rounds.
-inline double RoundEven(double v) noexcept {
-  constexpr double kShift = 6755399441055744.0;
-  return (v + kShift) - kShift;
-}
 
 // Resamples img into target at exactly newWidth x newHeight (both > 0, img not
 // empty): nearest neighbour when that is target's resampler (or target has none

@@ -1,6 +1,7 @@
 #include <engine/svg/FilterPixels.h>
 
 #include <engine/raster/Parallel.h>
+#include <engine/raster/RoundEven.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ struct TBoxSums {
   TColor32 Pixel(std::uint32_t count) const noexcept {
     if (a == 0) return 0;
     const double inv = 1.0 / a;
-    const auto ch = [inv](std::uint32_t s) { return std::uint8_t(std::min(std::lrint(s * inv), 255L)); };
+    const auto ch = [inv](std::uint32_t s) { return std::uint8_t(std::min(engine::raster::RoundEven(s * inv), 255.0)); };
     return Color32(std::uint8_t(std::min<std::uint32_t>((a + count / 2) / count, 255)), ch(r), ch(g), ch(b));
   }
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <engine/raster/RoundEven.h>
+
 namespace engine::vector {
 
 namespace {
@@ -48,7 +50,7 @@ std::int32_t TableLengthFor(double devicePixels) noexcept {
 inline TColor32 TableColor(const raster::TArrayOfColor32& colors, double t,
                            TGradientFillStyle style) noexcept {
   const double last = static_cast<double>(colors.size() - 1);
-  return colors[static_cast<std::size_t>(std::nearbyint(Spread(t, style) * last))];
+  return colors[static_cast<std::size_t>(raster::RoundEven(Spread(t, style) * last))];
 }
 
 // Integer tile index of a sample coordinate, wrapped into 0 .. n - 1.

@@ -12,8 +12,13 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     -DBUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 fi
-cmake --build "$build_dir" --target svg_drawing_tests svg_text_tests apps_tests tarvex_tests quendle_tests \
-  --parallel "$(nproc)"
+cmake --build "$build_dir" --target raster_tests svg_drawing_tests svg_text_tests apps_tests tarvex_tests \
+  quendle_tests --parallel "$(nproc)"
+# The shared helper pool, and the PNG bands of images encoded at once on it.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "$build_dir/bin/raster_tests" --gtest_filter='RunInParallelTest.*'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "$build_dir/bin/apps_tests" --gtest_filter='EncodePngTest.*'
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$build_dir/bin/svg_drawing_tests" --gtest_filter='*Threads*'
 # Text: the font manager and the readers it shares between drawings, with

@@ -14,27 +14,43 @@ namespace vec = engine::vector;
 
 namespace {
 
-std::vector<TTextRunOutline> LayOutText(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d) {
+struct TLaidOutText {
+  std::vector<TTextRunOutline> runs;
+  bool stoppedAtBudget = false;  // runs after these would have passed the point budget
+};
+
+TLaidOutText LayOutText(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d) {
   // Only the outermost text element draws; the parts inside it are drawn by it.
   if (el.NameHashOf() != names::kText) return {};
-  return ctx.TextState().layout.LayOut(static_cast<const TTextElement&>(el), d, ctx.DrawPointsLeft());
+  TTextLayout& layout = ctx.TextState().layout;
+  TLaidOutText text;
+  text.runs = layout.LayOut(static_cast<const TTextElement&>(el), d, ctx.DrawPointsLeft());
+  text.stoppedAtBudget = layout.StoppedAtBudget();
+  return text;
 }
 
 }  // namespace
 
 void DrawText(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
-  for (TTextRunOutline& run : LayOutText(ctx, el, d)) {
+  TLaidOutText text = LayOutText(ctx, el, d);
+  for (TTextRunOutline& run : text.runs) {
     if (!ctx.PointsLeftForShape()) return;
     TShapePaths paths;
     paths.closed = std::move(run.paths);
     paths.JoinFill();
     DrawShapePaths(ctx, *run.run, std::move(run.drawData), paths);
   }
+  // The rest of the text did not fit the budget: it is spent, as by a shape
+  // it cannot cover, and the drawing warns.
+  if (text.stoppedAtBudget) {
+    ctx.TakeDrawPoints(ctx.DrawPointsLeft());
+    ctx.PointsLeftForShape();
+  }
 }
 
 std::optional<TRectD> TextBounds(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d) {
   std::optional<TRectD> bounds = TRectD{};
-  for (const TTextRunOutline& run : LayOutText(ctx, el, d)) {
+  for (const TTextRunOutline& run : LayOutText(ctx, el, d).runs) {
     TShapePaths paths;
     paths.closed = run.paths;
     paths.JoinFill();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <engine/svg/ElementNames.h>
 #include <engine/svg/XmlParser.h>
@@ -31,6 +32,28 @@ bool IsBlank(std::u32string_view text) noexcept {
 
 bool IsFirstChild(const TBaseElement& el) noexcept {
   return el.fParent != nullptr && !el.fParent->fChilds.empty() && el.fParent->fChilds.front().get() == &el;
+}
+
+std::size_t PointCount(const TPathsD& paths) noexcept {
+  std::size_t points = 0;
+  for (const TPathD& p : paths) points += p.size();
+  return points;
+}
+
+// Scales by k, then shifts, in place: a long run's outline is not copied
+// once per step.
+void ScaleAndTranslate(TPathsD& paths, double k, double dx, double dy) noexcept {
+  for (TPathD& path : paths)
+    for (TPointD& pt : path) pt = {pt.X * k + dx, pt.Y * k + dy};
+}
+
+void Scale(TPathsD& paths, double k) noexcept {
+  for (TPathD& path : paths)
+    for (TPointD& pt : path) pt = {pt.X * k, pt.Y * k};
+}
+
+void MoveAppend(TPathsD& paths, TPathsD&& more) {
+  paths.insert(paths.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
 }  // namespace
@@ -68,7 +91,9 @@ void AnchorChunk(std::vector<TTextRunOutline>& runs, std::size_t first, double s
   if (align == TSvgTextAlign::staCenter) shift = -(endX - startX) / 2;
   else if (align == TSvgTextAlign::staRight) shift = -(endX - startX);
   if (shift == 0) return;
-  for (std::size_t i = first; i < runs.size(); ++i) runs[i].paths = vec::TranslatePath(runs[i].paths, shift, 0);
+  for (std::size_t i = first; i < runs.size(); ++i)
+    for (TPathD& path : runs[i].paths)
+      for (TPointD& pt : path) pt.X += shift;
 }
 
 }  // namespace
@@ -108,6 +133,7 @@ std::vector<TTextRunOutline> TTextLayout::LayOut(const TTextElement& text, const
   pen.align = d.fontInfo.align;
   pen.pointsLeft = maxPoints;
   LayOutChildren(text, d, pen, runs);
+  fStoppedAtBudget = pen.full;
   if (!pen.set) pen.pt = {0, 0};
   AnchorChunk(runs, pen.chunkFirstRun, pen.startX, pen.pt.X, pen.align);
   return runs;
@@ -115,8 +141,7 @@ std::vector<TTextRunOutline> TTextLayout::LayOut(const TTextElement& text, const
 
 bool TTextLayout::AddRun(const TShapeElement& el, const TDrawData& d, TPathsD paths, TPen& pen,
                          std::vector<TTextRunOutline>& runs) {
-  std::size_t points = 0;
-  for (const TPathD& p : paths) points += p.size();
+  const std::size_t points = PointCount(paths);
   if (points > pen.pointsLeft) {
     pen.full = true;
     return false;
@@ -163,6 +188,18 @@ void TTextLayout::LayOutChildren(const TBaseElement& parent, const TDrawData& d,
   }
 }
 
+bool TTextLayout::GlyphsFit(std::u32string_view text, std::size_t maxPoints) {
+  // The characters the font cache lays out: up to the first it has no glyph for.
+  std::size_t points = 0;
+  for (char32_t c : text) {
+    const txt::TGlyphInfo* g = c > 31 ? fFontCache->GetCharInfo(c) : nullptr;
+    if (g == nullptr) break;
+    points += PointCount(g->paths);
+    if (points > maxPoints) return false;
+  }
+  return true;
+}
+
 void TTextLayout::LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen& pen,
                             std::vector<TTextRunOutline>& runs) {
   SetFontInfo(d.fontInfo);
@@ -175,16 +212,20 @@ void TTextLayout::LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen
     pen.pt.X += d.fontInfo.textLength.value_or(0) * k;
     return;
   }
+  if (!GlyphsFit(text, pen.pointsLeft)) {
+    pen.full = true;
+    return;
+  }
   vec::TArrayOfPathsD glyphs;
   double advance = 0;
   fFontCache->GetTextOutline(text, 0, 0, 0, glyphs, advance);
   const double start = pen.pt.X;
   pen.pt.X += advance * k;
   TPathsD outline;
-  for (auto& g : glyphs) vec::AppendPaths(outline, g);
+  for (TPathsD& g : glyphs) MoveAppend(outline, std::move(g));
+  glyphs = {};
   const double shift = d.fontInfo.baseShift ? d.fontInfo.baseShift->GetValue(size, 0) : 0;
-  outline = vec::ScalePath(outline, k);
-  outline = vec::TranslatePath(outline, start, pen.pt.Y - shift);
+  ScaleAndTranslate(outline, k, start, pen.pt.Y - shift);
   AddRun(run, d, std::move(outline), pen, runs);
 }
 
@@ -240,6 +281,7 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
   TMatrixD m = pathEl->fDrawData.matrix;
   vec::AppendScale(m, 1 / k);
   TPathsD outline;
+  std::size_t points = 0;  // of the outline so far
   std::u32string_view left = chars;
   for (int p = 0; p < subPaths && !left.empty(); ++p) {
     TPathD path = pathEl->fSvgPaths->Path(p)->GetFlattenedPath(k);
@@ -276,13 +318,20 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
       const TPointD u = vec::UnitVector(a, b);
       const TPointD pivot{h, -o};
       const TPointD target = a + u * (mid - cum[j - 1]);
+      points += PointCount(g->paths);
+      if (points > pen.pointsLeft) {
+        pen.full = true;
+        return;
+      }
       TPathsD glyph = vec::RotatePath(g->paths, pivot, angle);
-      vec::AppendPaths(outline, vec::TranslatePath(glyph, target.X - pivot.X, target.Y - pivot.Y));
+      ScaleAndTranslate(glyph, 1, target.X - pivot.X, target.Y - pivot.Y);
+      MoveAppend(outline, std::move(glyph));
     }
     left = left.substr(count);
   }
   if (outline.empty()) return;
-  AddRun(el, d, vec::ScalePath(outline, k), pen, runs);
+  Scale(outline, k);
+  AddRun(el, d, std::move(outline), pen, runs);
 }
 
 }  // namespace engine::svg

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <engine/raster/Raster32.h>
+#include <engine/svg/DrawContext.h>
 #include <engine/svg/SvgReader.h>
+#include <engine/svg/TextDrawing.h>
 
 #include <SvgReaderTestSupport.h>
 #include <TestFonts.h>
@@ -62,6 +64,34 @@ TEST_F(TextDrawingTest, UnderlineIsABarBelowTheBaseline) {
   auto under = LoadDoc(R"(<text x="4" y="30" font-size="20" text-decoration="underline">mmmm</text>)");
   EXPECT_EQ(InkedPixels(testing_support::Render(*plain), 31), 0);
   EXPECT_GT(InkedPixels(testing_support::Render(*under), 31), 30);
+}
+
+// A text whose outlines would pass the drawing's point budget: the runs that
+// fit are drawn, the layout stops before the first that does not, and the
+// budget is spent with the drawing's warning, as for shapes.
+TEST_F(TextDrawingTest, TextPastThePointBudgetStopsAndWarns) {
+  auto reader = LoadDoc(R"(<text id="t" x="4" y="30" font-size="20">ab<tspan x="64">cd</tspan></text>)");
+  const auto* text = testing_support::ById<TTextElement>(*reader, "t");
+  ASSERT_NE(text, nullptr);
+  const TDrawData& inherited = reader->RootElement()->fDrawData;
+  const std::vector<TTextRunOutline> runs = TTextLayout().LayOut(*text, inherited);
+  ASSERT_EQ(runs.size(), 2u);
+  std::size_t firstRunPoints = 0;
+  for (const auto& path : runs[0].paths) firstRunPoints += path.size();
+
+  TRaster32 target(120, 60);
+  TSvgWarnings warnings;
+  TDrawContext ctx(*reader, target, &warnings);
+  ctx.TakeDrawPoints(kMaxDrawPoints - firstRunPoints - 1);  // room for "ab" only
+  DrawText(ctx, *text, inherited);
+  int left = 0, right = 0;
+  for (int y = 0; y < target.Height(); ++y)
+    for (int x = 0; x < target.Width(); ++x)
+      if ((target.Pixel(x, y) >> 24) != 0) ++(x < 60 ? left : right);
+  EXPECT_GT(left, 20);
+  EXPECT_EQ(right, 0);
+  EXPECT_EQ(ctx.DrawPointsLeft(), 0u);
+  EXPECT_TRUE(warnings.Contains(TSvgWarningKind::wkPointBudget));
 }
 
 // Drawings of one document on several threads at once: each has its own

@@ -195,11 +195,34 @@ TEST(TextLayout, LongTextStaysWithinItsLimits) {
   const auto runs = LayOut(layout, "<text id=\"t\" font-size=\"10\">" + std::string(200000, 'a') + "</text>");
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].paths.size(), TTextLayout::kMaxRunCharacters);
-  auto reader = testing_support::Load(Doc(R"(<text id="t" font-size="10">ab<tspan>cd</tspan><tspan>ef</tspan></text>)"));
-  const auto* text = testing_support::ById<TTextElement>(*reader, "t");
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(layout.LayOut(*text, reader->RootElement()->fDrawData, 16).size(), 2u);  // 4 points a letter
-  EXPECT_EQ(layout.LayOut(*text, reader->RootElement()->fDrawData, 15).size(), 1u);
+  EXPECT_FALSE(layout.StoppedAtBudget());
+
+  // Every letter is a square of 4 points.
+  const std::string longRun = std::string(TTextLayout::kMaxRunCharacters, 'a');
+  const std::size_t longPoints = 4 * TTextLayout::kMaxRunCharacters;
+  const struct {
+    std::string body;
+    std::size_t maxPoints, runs;
+    bool stopped;
+  } cases[] = {
+      {R"(<text id="t" font-size="10">ab<tspan>cd</tspan><tspan>ef</tspan></text>)", 24, 3, false},
+      {R"(<text id="t" font-size="10">ab<tspan>cd</tspan><tspan>ef</tspan></text>)", 16, 2, true},
+      {R"(<text id="t" font-size="10">ab<tspan>cd</tspan><tspan>ef</tspan></text>)", 15, 1, true},
+      {R"(<text id="t" font-size="10">ab<tspan>cd</tspan><tspan>ef</tspan></text>)", 7, 0, true},
+      {"<text id=\"t\" font-size=\"10\">" + longRun + "</text>", longPoints, 1, false},
+      {"<text id=\"t\" font-size=\"10\">" + longRun + "</text>", longPoints - 1, 0, true},
+      {"<text id=\"t\" font-size=\"10\">ab<tspan>" + longRun + "</tspan>cd</text>", 1000, 1, true},
+      {R"(<path id="p" d="M 0 50 H 190"/><text id="t" font-size="10"><textPath xlink:href="#p">abc</textPath></text>)", 12, 1, false},
+      {R"(<path id="p" d="M 0 50 H 190"/><text id="t" font-size="10"><textPath xlink:href="#p">abc</textPath></text>)", 11, 0, true},
+  };
+  for (const auto& c : cases) {
+    auto reader = testing_support::Load(Doc(c.body));
+    const auto* text = testing_support::ById<TTextElement>(*reader, "t");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(layout.LayOut(*text, reader->RootElement()->fDrawData, c.maxPoints).size(), c.runs)
+        << c.body.substr(0, 80) << " " << c.maxPoints;
+    EXPECT_EQ(layout.StoppedAtBudget(), c.stopped) << c.body.substr(0, 80) << " " << c.maxPoints;
+  }
 }
 
 TEST(TextLayout, SquareFontRunsAdvanceByTheirWidths) {

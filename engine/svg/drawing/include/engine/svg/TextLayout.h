@@ -11,6 +11,8 @@
 // lays it out afresh and drawings on several threads do not meet.
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <engine/svg/DrawData.h>
@@ -44,9 +46,12 @@ public:
 
   // Lays out the outermost text element `text`; `inherited` is the draw data
   // it inherits (not yet merged with its own). Outline points count against
-  // maxPoints: the layout stops before the first run that would pass it.
+  // maxPoints as the runs are made: the layout stops before the first run
+  // that would pass it, without building that run's outline.
   std::vector<TTextRunOutline> LayOut(const TTextElement& text, const TDrawData& inherited,
                                       std::size_t maxPoints = kMaxDrawPoints);
+  // Whether the last LayOut stopped before a run for the point budget.
+  bool StoppedAtBudget() const noexcept { return fStoppedAtBudget; }
 
   // Points the font cache at the best font for `fontInfo`; false (nothing
   // changed) when no font is available.
@@ -60,6 +65,9 @@ private:
               std::vector<TTextRunOutline>& runs);
   void LayOutChildren(const TBaseElement& parent, const TDrawData& d, TPen& pen,
                       std::vector<TTextRunOutline>& runs);
+  // Whether the glyphs of `text` hold at most maxPoints points (counted on the
+  // cached glyphs, before any outline is copied).
+  bool GlyphsFit(std::u32string_view text, std::size_t maxPoints);
   void LayOutRun(const TSubtextElement& run, const TDrawData& d, TPen& pen,
                  std::vector<TTextRunOutline>& runs);
   void LayOutTextPath(const TTextPathElement& el, const TDrawData& d, TPen& pen,
@@ -67,6 +75,7 @@ private:
 
   engine::text::TFontManager& fManager;
   std::unique_ptr<engine::text::TFontCache> fFontCache;
+  bool fStoppedAtBudget = false;
 };
 
 // White space of a run as drawn: every character at or below 32 becomes a

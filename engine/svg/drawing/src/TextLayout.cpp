@@ -47,11 +47,6 @@ void ScaleAndTranslate(TPathsD& paths, double k, double dx, double dy) noexcept 
     for (TPointD& pt : path) pt = {pt.X * k + dx, pt.Y * k + dy};
 }
 
-void Scale(TPathsD& paths, double k) noexcept {
-  for (TPathD& path : paths)
-    for (TPointD& pt : path) pt = {pt.X * k, pt.Y * k};
-}
-
 void MoveAppend(TPathsD& paths, TPathsD&& more) {
   paths.insert(paths.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
@@ -330,7 +325,7 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
     left = left.substr(count);
   }
   if (outline.empty()) return;
-  Scale(outline, k);
+  ScaleAndTranslate(outline, k, 0, 0);
   AddRun(el, d, std::move(outline), pen, runs);
 }
 

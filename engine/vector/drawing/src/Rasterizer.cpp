@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -312,14 +313,20 @@ template <std::uint8_t (*AlphaFn)(double)>
 void AlphaRow(double* cells, std::uint8_t* alpha, int x0, int x1) noexcept {
   double sum = 0;
   std::uint8_t a = 0;
-  for (int x = x0; x <= x1; ++x) {
+  for (int x = x0; x <= x1;) {
     const double c = cells[x];
     if (c != 0) {
       sum += c;
       cells[x] = 0;
       a = AlphaFn(sum);
+      alpha[x++] = a;
+      continue;
     }
-    alpha[x] = a;
+    // Between edges the coverage stays: one fill for the run of empty cells.
+    int end = x + 1;
+    while (end <= x1 && cells[end] == 0) ++end;
+    std::memset(alpha + x, a, std::size_t(end - x));
+    x = end;
   }
 }
 

@@ -16,6 +16,8 @@
 #   --cli      the tarvex-cli measured (default build/bin/tarvex-cli, Release)
 #   --count    number of icons (default 400; the first N of the sorted list)
 #   --rounds   measured rounds (default 5), after one warm-up round
+#   --cli-args extra options for the measured tarvex-cli only (for example
+#              "-j 1" against a build that converts one file at a time)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli="$root/build/bin/tarvex-cli"
@@ -24,6 +26,7 @@ count=400
 rounds=5
 exclude=""
 work=""
+cli_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --cli) cli=$2; shift 2 ;;
@@ -31,8 +34,9 @@ while [ $# -gt 0 ]; do
     --count) count=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --exclude) exclude=$2; shift 2 ;;
+    --cli-args) read -r -a cli_args <<< "$2"; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -71,18 +75,20 @@ seconds() {
 each=(xargs -d '\n' -I{} -a "$work/names.txt")
 # The measured runs: label and command, with BUILD standing for the tarvex-cli.
 modes=("one-process/100%" "per-file/100%" "one-process/400%")
-run_mode() {  # run_mode <mode> <tarvex-cli>
-  case "$1" in
-    one-process/100%) seconds "$2" --scale 100 --dest "$work/out" "$src" ;;
-    per-file/100%) seconds "${each[@]}" "$2" --scale 100 --dest "$work/out" "$src" {} ;;
-    one-process/400%) seconds "$2" --size 64x64 --dest "$work/out" "$src" ;;
+run_mode() {  # run_mode <mode> <tarvex-cli> [extra options]
+  local mode=$1 exe=$2
+  shift 2
+  case "$mode" in
+    one-process/100%) seconds "$exe" "$@" --scale 100 --dest "$work/out" "$src" ;;
+    per-file/100%) seconds "${each[@]}" "$exe" "$@" --scale 100 --dest "$work/out" "$src" {} ;;
+    one-process/400%) seconds "$exe" "$@" --size 64x64 --dest "$work/out" "$src" ;;
   esac
 }
 rm -f "$work"/times-*.txt
 for round in $(seq 0 "$rounds"); do
   for mode in "${modes[@]}"; do
     key=${mode//[\/%]/_}
-    c=$(run_mode "$mode" "$cli")
+    c=$(run_mode "$mode" "$cli" "${cli_args[@]}")
     b=$(run_mode "$mode" "$base")
     [ "$round" = 0 ] && continue  # warm-up
     echo "$c" >> "$work/times-cli-$key.txt"; echo "$b" >> "$work/times-base-$key.txt"
@@ -93,7 +99,7 @@ done
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 mr=$(median "$work/times-rsvg.txt")
 echo "Icons: $n SVG files, the first $count of $icons by sorted path${exclude:+, without $exclude}"
-echo "tarvex-cli: $cli"
+echo "tarvex-cli: $cli ${cli_args[*]}"
 echo "base:       $base"
 echo "median wall seconds of $rounds rounds (rsvg-convert: one process per file at 100 %: $mr s)"
 printf '%-20s %10s %10s %16s %14s\n' "run" "tarvex-cli" "base" "tarvex-cli/base" "rsvg/tarvex"

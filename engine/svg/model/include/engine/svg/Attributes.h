@@ -43,9 +43,11 @@ enum class TAttr : std::uint8_t {
 // table does not know.
 std::optional<TAttr> FindAttribute(std::uint32_t nameHash) noexcept;
 
-// Applies one record to the element's fields and draw data: the element's own
-// handler first, the shared presentation reader when the element has none for
-// it. Raises only the transform error "Invalid matrix scaling factor (0)".
+// Applies one record to the element's fields and draw data: a presentation
+// attribute through its shared reader (fill and fill-opacity only after the
+// element's own handler, which a flood primitive uses for its flood colour),
+// any other through the element's own handler. Raises only the transform
+// error "Invalid matrix scaling factor (0)".
 void ApplyAttribute(TBaseElement& element, const TSvgAttrib& attrib);
 
 }  // namespace engine::svg

@@ -12,17 +12,24 @@
 
 namespace apps {
 
+bool TPixelBudget::CanAdmit(std::size_t index, std::uint64_t pixels) const noexcept {
+  return fOpen || (fNext == index && (fHeld == 0 || pixels <= fBudget - std::min(fHeld, fBudget)));
+}
+
 void TPixelBudget::Acquire(std::size_t index, std::uint64_t pixels) {
   std::unique_lock lock(fMutex);
-  fChanged.wait(lock, [&] {
-    return fOpen || (fNext == index && (fHeld == 0 || pixels <= fBudget - std::min(fHeld, fBudget)));
-  });
+  if (!CanAdmit(index, pixels)) {
+    TWaiter waiter{index, {}};
+    fWaiting.push_back(&waiter);
+    waiter.woken.wait(lock, [&] { return CanAdmit(index, pixels); });
+    std::erase(fWaiting, &waiter);
+  }
   fHeld += pixels;
   if (fNext == index) {
     ++fNext;
     Advance();
   }
-  fChanged.notify_all();
+  WakeNext();
 }
 
 void TPixelBudget::Pass(std::size_t index) {
@@ -30,27 +37,29 @@ void TPixelBudget::Pass(std::size_t index) {
   if (index >= fPassed.size()) fPassed.resize(index + 1, false);
   fPassed[index] = true;
   Advance();
-  fChanged.notify_all();
+  WakeNext();
 }
 
 void TPixelBudget::Advance() {
   while (fNext < fPassed.size() && fPassed[fNext]) ++fNext;
 }
 
-void TPixelBudget::Release(std::uint64_t pixels) noexcept {
-  {
-    std::lock_guard lock(fMutex);
-    fHeld -= std::min(pixels, fHeld);
+void TPixelBudget::WakeNext() {
+  for (TWaiter* waiter : fWaiting) {
+    if (fOpen || waiter->index == fNext) waiter->woken.notify_one();
   }
-  fChanged.notify_all();
+}
+
+void TPixelBudget::Release(std::uint64_t pixels) noexcept {
+  std::lock_guard lock(fMutex);
+  fHeld -= std::min(pixels, fHeld);
+  WakeNext();
 }
 
 void TPixelBudget::Open() noexcept {
-  {
-    std::lock_guard lock(fMutex);
-    fOpen = true;
-  }
-  fChanged.notify_all();
+  std::lock_guard lock(fMutex);
+  fOpen = true;
+  WakeNext();
 }
 
 std::uint64_t TPixelBudget::Held() const {

@@ -44,11 +44,21 @@ public:
   std::uint64_t Held() const;
 
 private:
-  void Advance();  // with fMutex held
+  // With fMutex held.
+  bool CanAdmit(std::size_t index, std::uint64_t pixels) const noexcept;
+  void Advance();
+  // Wakes the one waiter that may be admitted now (all once opened), so
+  // that many waiting workers are not all woken for each file.
+  void WakeNext();
+
+  struct TWaiter {
+    std::size_t index;
+    std::condition_variable woken;
+  };
 
   const std::uint64_t fBudget;
   mutable std::mutex fMutex;
-  std::condition_variable fChanged;
+  std::vector<TWaiter*> fWaiting;
   std::size_t fNext = 0;  // the next file to be admitted
   std::vector<bool> fPassed;
   std::uint64_t fHeld = 0;
@@ -158,7 +168,8 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::vector<bool>& waits
       done.ready = true;
       std::lock_guard lock(mutex);
       slots[index] = std::move(done);
-      changed.notify_all();
+      // Only the committer waits for results, and only for the next one.
+      if (index == committed) changed.notify_all();
     }
   };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include <engine/svg/ElementNames.h>
 #include <engine/svg/XmlParser.h>
@@ -265,7 +266,7 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
   const std::size_t n = chars.size();
   const int subPaths = pathEl->fSvgPaths->Count();
   if (n > 1 && d.fontInfo.align == TSvgTextAlign::staJustify && subPaths == 1) {
-    const TPathD flat = pathEl->fSvgPaths->Path(0)->GetFlattenedPath(k);
+    const TPathD flat = pathEl->fSvgPaths->Path(0)->FlattenedAt(k, std::numeric_limits<std::size_t>::max());
     double length = 0;
     for (std::size_t i = 1; i < flat.size(); ++i) length += std::hypot(flat[i].X - flat[i - 1].X, flat[i].Y - flat[i - 1].Y);
     spacing = (length / k - cache.GetTextWidth(chars)) / double(n - 1);
@@ -279,7 +280,7 @@ void TTextLayout::LayOutTextPath(const TTextPathElement& el, const TDrawData& d,
   std::size_t points = 0;  // of the outline so far
   std::u32string_view left = chars;
   for (int p = 0; p < subPaths && !left.empty(); ++p) {
-    TPathD path = pathEl->fSvgPaths->Path(p)->GetFlattenedPath(k);
+    TPathD path = pathEl->fSvgPaths->Path(p)->FlattenedAt(k, std::numeric_limits<std::size_t>::max());
     vec::ApplyMatrix(m, path);
     if (path.size() < 2) continue;
     std::vector<double> cum(path.size(), 0.0);

@@ -12,8 +12,8 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     -DBUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 fi
-cmake --build "$build_dir" --target raster_tests svg_drawing_tests svg_text_tests apps_tests tarvex_tests \
-  quendle_tests --parallel "$(nproc)"
+cmake --build "$build_dir" --target raster_tests svg_drawing_tests svg_text_tests apps_tests apps_svg_tests \
+  tarvex_tests quendle_tests --parallel "$(nproc)"
 # The shared helper pool, and the PNG bands of images encoded at once on it.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$build_dir/bin/raster_tests" --gtest_filter='RunInParallelTest.*'
@@ -25,10 +25,14 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 # the tests' own fonts.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" FONTCONFIG_FILE="$build_dir/tests/fonts/fonts.conf" \
   "$build_dir/bin/svg_text_tests" --gtest_filter='*Threads*'
-# The ordered batch runner and its pixel budget; whole folders converted on
-# eight threads by both converters (text included, so the font manager too).
+# The ordered batch runner and its pixel budget.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$build_dir/bin/apps_tests" --gtest_filter='PixelBudgetTest.*:RunInOrderTest.*'
+# One document painted into several targets at once through the adapter.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "$build_dir/bin/apps_svg_tests" --gtest_filter='*SeveralTargetsAtOnce*'
+# Whole folders converted on eight threads by both converters (text
+# included, so the font manager too), and icons whose sizes are drawn at once.
 for program in tarvex quendle; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" FONTCONFIG_FILE="$build_dir/tests/fonts/fonts.conf" \
     TEST_DATA_DIR="$root/tests/data" LANG=C.UTF-8 "$build_dir/bin/${program}_tests" --gtest_filter='*Threads*'

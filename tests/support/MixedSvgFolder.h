@@ -3,8 +3,9 @@
 // A folder of SVG documents that exercises everything a batch run reports:
 // the drawing test documents (shapes, paint servers, clips, masks, markers,
 // filters, text), an embedded picture, unreadable documents, a reference
-// cycle and (when asked) a drawing over the point budget, each of which warns,
-// a document too large at high scales, and two names that give one output.
+// cycle, nesting past the model's depth and (when asked) a drawing over the
+// point budget, each of which warns, a document too large at high scales, and
+// two names that give one output.
 // The names returned are in the order a run is asked to convert them, with a
 // missing file and a name given twice among them.
 
@@ -56,6 +57,11 @@ inline std::vector<std::string> FillMixedSvgFolder(const std::filesystem::path& 
   write("twice.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6"><circle cx="5" cy="3" r="3"/></svg>)");
   write("twice.SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" width="6" height="6"><rect width="6" height="6"/></svg>)");
   write("not-svg.svg", "plain text");
+  // Nested deeper than the document model keeps: a load warning.
+  std::string deep = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)";
+  for (int i = 0; i < 300; ++i) deep += "<g>";
+  for (int i = 0; i < 300; ++i) deep += "</g>";
+  write("deep.svg", deep + "</svg>");
   names.push_back("missing.svg");
   names.push_back("cycle.svg");
   return names;

@@ -1,10 +1,13 @@
 #include "apps/Raster32Svg.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <streambuf>
+#include <thread>
 
 #include <engine/Error.h>
 #include <engine/raster/Resampler.h>
@@ -182,17 +185,24 @@ void TRaster32SVG::SetApplyFixedColorToRootOnly(bool rootOnly) {
 }
 
 void TRaster32SVG::PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) {
-  const double rectWidth = static_cast<double>(rect.Right) - rect.Left;
-  const double rectHeight = static_cast<double>(rect.Bottom) - rect.Top;
-  const int width = RoundToInt(rectWidth);
-  const int height = RoundToInt(rectHeight);
+  // A rectangle without area draws nothing (the reader would otherwise size an
+  // empty image to the document).
+  if (!HasPaintArea(rect) || fSvgReader->IsEmpty()) return;
+  PreparePaint(keepAspect);
+  PaintWith(*FRaster32, target, rect, FWarnings);
+}
+
+bool TRaster32SVG::HasPaintArea(const TRectF& rect) {
+  const int width = RoundToInt(static_cast<double>(rect.Right) - rect.Left);
+  const int height = RoundToInt(static_cast<double>(rect.Bottom) - rect.Top);
   // Checked before anything else so that no side of any size is allocated.
   if (width > engine::raster::kMaxImageSide || height > engine::raster::kMaxImageSide) {
     throw engine::EEngineError(engine::raster::kErrImageTooLarge);
   }
-  // A rectangle without area draws nothing (the reader would otherwise size an
-  // empty image to the document).
-  if (width <= 0 || height <= 0 || fSvgReader->IsEmpty()) return;
+  return width > 0 && height > 0;
+}
+
+void TRaster32SVG::PreparePaint(bool keepAspect) {
   const bool hasFixedColor = FFixedColor != kColorDefault && FFixedColor != kColorNone;
   if (FApplyFixedColorToRootOnly && !FGrayScale && hasFixedColor) {
     // The root's default fill, and its stroke where it has one.
@@ -200,33 +210,78 @@ void TRaster32SVG::PaintTo(PaintTarget& target, const TRectF& rect, bool keepAsp
     fSvgReader->SetOverrideFillColor(color);
     fSvgReader->SetOverrideStrokeColor(color);
   }
+  fSvgReader->SetKeepAspectRatio(keepAspect);
+}
 
+void TRaster32SVG::PaintWith(engine::raster::TRaster32& image, PaintTarget& target, const TRectF& rect,
+                             engine::svg::TSvgWarnings& warnings) const {
+  const double rectWidth = static_cast<double>(rect.Right) - rect.Left;
+  const double rectHeight = static_cast<double>(rect.Bottom) - rect.Top;
+  const int width = RoundToInt(rectWidth);
+  const int height = RoundToInt(rectHeight);
   // One device matrix fits the document into the rectangle; the picture it
   // leaves (smaller in one direction when the aspect is kept) is centred in
   // the rectangle on whole pixels below.
-  fSvgReader->SetKeepAspectRatio(keepAspect);
   engine::svg::TSvgReader::TFit fit;
   if (fSvgReader->FitToImage(width, height, fit)) {
-    FRaster32->SetSize(fit.width, fit.height);
-    if (fSvgReader->BackgroundColor() != 0) FRaster32->Clear(fSvgReader->BackgroundColor());
-    fSvgReader->DrawImage(*FRaster32, fit.matrix, &FWarnings);
+    image.SetSize(fit.width, fit.height);
+    if (fSvgReader->BackgroundColor() != 0) image.Clear(fSvgReader->BackgroundColor());
+    fSvgReader->DrawImage(image, fit.matrix, &warnings);
   } else {
-    FRaster32->SetSize(width, height);
+    image.SetSize(width, height);
   }
-  const double dx = (rectWidth - FRaster32->Width()) / 2;
-  const double dy = (rectHeight - FRaster32->Height()) / 2;
+  const double dx = (rectWidth - image.Width()) / 2;
+  const double dy = (rectHeight - image.Height()) / 2;
 
   if (FGrayScale) {
-    FRaster32->Grayscale(engine::raster::TGrayscaleMode::gsmSaturation, 1);
+    image.Grayscale(engine::raster::TGrayscaleMode::gsmSaturation, 1);
   } else if (FFixedColor != kColorDefault && !FApplyFixedColorToRootOnly) {
-    FRaster32->SetRGB(ColorToColor32(FFixedColor));
+    image.SetRGB(ColorToColor32(FFixedColor));
   }
   if (FOpacity != 1.0f) {
     const double opacity = std::nearbyint(static_cast<double>(FOpacity) * 255);
-    FRaster32->ReduceOpacity(static_cast<std::uint8_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity));
+    image.ReduceOpacity(static_cast<std::uint8_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity));
   }
-  FRaster32->CopyToBuffer(target.Pixels(), target.Width(), target.Height(),
-                          RoundToInt(rect.Left + dx), RoundToInt(rect.Top + dy), true);
+  image.CopyToBuffer(target.Pixels(), target.Width(), target.Height(), RoundToInt(rect.Left + dx),
+                     RoundToInt(rect.Top + dy), true);
+}
+
+std::vector<std::exception_ptr> TRaster32SVG::PaintEach(std::vector<PaintTarget>& targets, bool keepAspect,
+                                                        unsigned threads,
+                                                        const std::function<void(std::size_t)>& painted) {
+  if (threads <= 1 || targets.size() <= 1) return ISVG::PaintEach(targets, keepAspect, threads, painted);
+  // The reader is changed once here; the threads below only read it.
+  if (!fSvgReader->IsEmpty()) PreparePaint(keepAspect);
+  std::vector<std::exception_ptr> errors(targets.size());
+  std::vector<engine::svg::TSvgWarnings> warnings(targets.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < targets.size(); i = next++) {
+      try {
+        PaintTarget& target = targets[i];
+        const TRectF rect{0, 0, static_cast<float>(target.Width()), static_cast<float>(target.Height())};
+        if (HasPaintArea(rect) && !fSvgReader->IsEmpty()) {
+          engine::raster::TRaster32 image;
+          image.SetResampler(FRaster32->Resampler());
+          PaintWith(image, target, rect, warnings[i]);
+        }
+        if (painted) painted(i);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t count = std::min<std::size_t>(threads, targets.size());
+  try {
+    for (std::size_t t = 1; t < count; ++t) helpers.emplace_back(work);
+  } catch (...) {
+    // Fewer threads than asked: the ones there (and this one) do the work.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  for (const engine::svg::TSvgWarnings& each : warnings) FWarnings.Append(each);
+  return errors;
 }
 
 std::vector<std::string> TRaster32SVG::WarningTexts() const {

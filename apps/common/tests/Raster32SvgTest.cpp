@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <engine/Error.h>
 #include <engine/svg/EngineStartup.h>
@@ -147,6 +150,42 @@ TEST_F(Raster32SvgTest, ClearHoldsAnEmptyDocumentAndFactoryMakesAdapters) {
   const std::shared_ptr<ISVG> made = SvgFactory().NewSvg();
   ASSERT_TRUE(made);
   EXPECT_TRUE(made->IsEmpty());
+}
+
+// Several targets painted at once from several threads: each holds what
+// PaintTo gives it, the warnings of the load and of every painting come once,
+// and a target that cannot be painted fails alone.
+TEST_F(Raster32SvgTest, PaintingSeveralTargetsAtOnceGivesPaintToPixels) {
+  fSvg.SetSource(R"~(<svg width="40" height="20"><g id="g"><use href="#g"/></g>)~"
+                 R"~(<circle cx="10" cy="10" r="8" fill="#3080c0" opacity=".6"/>)~"
+                 R"~(<rect x="20" y="4" width="18" height="12" fill="url(#p)"/>)~"
+                 R"~(<pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse">)~"
+                 R"~(<rect width="2" height="2"/></pattern></svg>)~");
+  fSvg.SetOpacity(0.75f);
+  const std::vector<int> sides = {16, 256, 20001, 48, 7, 0, 128};
+  std::vector<PaintTarget> targets;
+  for (const int side : sides) targets.emplace_back(side, side == 20001 ? 1 : side);
+  std::vector<int> painted(sides.size(), 0);
+  const std::vector<std::exception_ptr> errors =
+      fSvg.PaintEach(targets, true, 4, [&](std::size_t i) { ++painted[i]; });
+  ASSERT_EQ(errors.size(), sides.size());
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    SCOPED_TRACE(sides[i]);
+    if (sides[i] == 20001) {
+      ASSERT_TRUE(errors[i]);
+      EXPECT_THROW(std::rethrow_exception(errors[i]), engine::EEngineError);
+      EXPECT_EQ(painted[i], 0);
+      continue;
+    }
+    EXPECT_FALSE(errors[i]);
+    EXPECT_EQ(painted[i], 1);
+    PaintTarget alone(sides[i], sides[i]);
+    fSvg.PaintTo(alone, TRectF{0, 0, static_cast<float>(sides[i]), static_cast<float>(sides[i])}, true);
+    EXPECT_TRUE(std::equal(alone.Pixels().begin(), alone.Pixels().end(), targets[i].Pixels().begin(),
+                           targets[i].Pixels().end()));
+  }
+  EXPECT_EQ(fSvg.WarningTexts(), std::vector<std::string>{"reference cycle cut: href \"g\""});
+  fSvg.SetOpacity(1);
 }
 
 }  // namespace

@@ -43,14 +43,15 @@ TEST_F(QuendleParallelRunTest, EightJobsGiveTheSameRunAsOne) {
             std::string::npos);
   const std::string source = fDir.string() + "/";
   EXPECT_EQ(one.err, "quendle-cli: warning: " + source + "cycle.svg: reference cycle cut: href \"g\"\n"
-                     "quendle-cli: warning: " + source + "points.svg: shapes after the drawing's point budget were left out\n");
+                     "quendle-cli: warning: " + source + "points.svg: shapes after the drawing's point budget were left out\n"
+                     "quendle-cli: warning: " + source + "deep.svg: elements nested deeper than 256 levels were left out\n");
 }
 
 // Icons made on eight threads in one process, each file with its own
 // adapter (run under ThreadSanitizer by scripts/tsan-test.sh): the log and
 // the files are those of a run on one thread.
 TEST_F(QuendleParallelRunTest, ThreadsConvertAFolderLikeOneThread) {
-  const std::vector<std::string> names = test_support::FillMixedSvgFolder(fDir, false);
+  std::vector<std::string> names = test_support::FillMixedSvgFolder(fDir, false);
   auto run = [&](unsigned jobs, const std::string& dest) {
     TConvertOptions options;
     options.SourceDir = fDir.string();
@@ -64,6 +65,14 @@ TEST_F(QuendleParallelRunTest, ThreadsConvertAFolderLikeOneThread) {
   EXPECT_EQ(eight.first, one.first);
   EXPECT_TRUE(eight.second == one.second);
   EXPECT_GT(one.second.size(), 20u);
+
+  // Fewer files than jobs: the sizes of each document are drawn at once.
+  names.assign({"text-text-path.svg", "svg-clips_masks.svg", "cycle.svg"});
+  const auto sizesOne = run(1, "sizes-one");
+  const auto sizesAtOnce = run(15, "sizes-at-once");
+  EXPECT_EQ(sizesAtOnce.first, sizesOne.first);
+  EXPECT_TRUE(sizesAtOnce.second == sizesOne.second);
+  EXPECT_EQ(sizesOne.second.size(), 3u);
 }
 
 }  // namespace

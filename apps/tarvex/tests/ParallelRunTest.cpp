@@ -53,7 +53,8 @@ TEST_F(ParallelRunTest, EightJobsGiveTheSameRunAsOne) {
   const std::string source = fDir.string() + "/";
   EXPECT_EQ(one.err, "tarvex-cli: " + source + "missing.svg: no such file\n"
                      "tarvex-cli: warning: " + source + "cycle.svg: reference cycle cut: href \"g\"\n"
-                     "tarvex-cli: warning: " + source + "points.svg: shapes after the drawing's point budget were left out\n");
+                     "tarvex-cli: warning: " + source + "points.svg: shapes after the drawing's point budget were left out\n"
+                     "tarvex-cli: warning: " + source + "deep.svg: elements nested deeper than 256 levels were left out\n");
   EXPECT_TRUE(one.files.count("picture.png"));
   EXPECT_TRUE(one.files.count("text-text-anchor.png"));
 }

@@ -46,6 +46,9 @@ public:
   void LoadFromStream(std::istream& stream) override;
   void LoadFromFile(const std::string& fileName) override;
   void PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) override;
+  // Several targets at once on several threads, each with an image of its own.
+  std::vector<std::exception_ptr> PaintEach(std::vector<PaintTarget>& targets, bool keepAspect, unsigned threads,
+                                            const std::function<void(std::size_t)>& painted) override;
   std::vector<std::string> WarningTexts() const override;
 
   // What the document's load and the PaintTo calls since left out on purpose
@@ -58,6 +61,15 @@ private:
   void LoadDocument(std::string_view bytes);
   void Reload();
   void UpdateSize();
+  // Whether `rect` has pixels to paint; raises the image-size error for a
+  // side beyond the buffer's limit.
+  static bool HasPaintArea(const TRectF& rect);
+  // What painting changes in the reader, done before any painting starts.
+  void PreparePaint(bool keepAspect);
+  // Paints into `target` through `image` (scratch of this painting); only
+  // reads the reader, so that several paintings can run at once.
+  void PaintWith(engine::raster::TRaster32& image, PaintTarget& target, const TRectF& rect,
+                 engine::svg::TSvgWarnings& warnings) const;
 
   std::unique_ptr<engine::svg::TSvgReader> fSvgReader;
   std::string FSource;

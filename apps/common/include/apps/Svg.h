@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -65,6 +68,14 @@ public:
   // Paints the document into `rect` of `target`, centred with the document's
   // proportions when `keepAspect` is set, compositing source-over.
   virtual void PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) = 0;
+  // Paints the document into each of `targets` whole, as PaintTo(target,
+  // {0, 0, width, height}, keepAspect) would, on up to `threads` threads at
+  // once, and calls painted(i) on the painting thread once target i holds
+  // its picture. The error of each target (painting or `painted`), or null.
+  // Warnings come in target order. This form paints one after the other.
+  virtual std::vector<std::exception_ptr> PaintEach(std::vector<PaintTarget>& targets, bool keepAspect,
+                                                    unsigned threads,
+                                                    const std::function<void(std::size_t)>& painted);
   // What the last load and the paintings since left out of the picture on
   // purpose (a reference cycle cut, shapes over a budget), in English, each
   // text once, in the order it happened.

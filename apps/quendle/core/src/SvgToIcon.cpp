@@ -1,5 +1,7 @@
 #include "quendle/SvgToIcon.h"
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -67,8 +69,11 @@ struct TPreparedIcon {
   TPixelLease lease;
 };
 
-TPreparedIcon PrepareIcon(ISVG& svg, const std::vector<int>& sizes, const std::string& source,
-                          const std::string& destination, TPixelBudget* budget, std::size_t index) {
+// Loads one file and makes its icon. `sizeThreads` above 1 draws the sizes
+// at once on that many threads.
+TPreparedIcon PrepareIcon(ISVG& svg, const std::vector<int>& sizes, unsigned sizeThreads,
+                          const std::string& source, const std::string& destination, TPixelBudget* budget,
+                          std::size_t index) {
   TPreparedIcon file;
   bool admitted = false;
   if (FileExists(source)) {
@@ -88,14 +93,32 @@ TPreparedIcon PrepareIcon(ISVG& svg, const std::vector<int>& sizes, const std::s
       file.lease = TPixelLease(budget, index, pixels);
       std::vector<std::vector<std::uint8_t>> images;
       bool stopped = false;
-      for (const int size : sizes) {
-        file.sizesShown.push_back(size);
-        std::vector<std::uint8_t> png;
-        if (!RenderIconSize(size, svg, png)) {
-          stopped = true;
-          break;
+      if (sizeThreads > 1 && sizes.size() > 1) {
+        // All sizes at once, each drawn and encoded on its own thread; the
+        // line and the icon are those of drawing them one after the other.
+        std::vector<PaintTarget> targets;
+        for (const int size : sizes) targets.emplace_back(size, size);
+        std::vector<std::vector<std::uint8_t>> pngs(sizes.size());
+        const std::vector<std::exception_ptr> errors =
+            svg.PaintEach(targets, true, sizeThreads, [&](std::size_t i) {
+              pngs[i] = EncodePng(targets[i]);
+              targets[i] = PaintTarget();
+            });
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+          file.sizesShown.push_back(sizes[i]);
+          if (errors[i]) std::rethrow_exception(errors[i]);
+          images.push_back(std::move(pngs[i]));
         }
-        images.push_back(std::move(png));
+      } else {
+        for (const int size : sizes) {
+          file.sizesShown.push_back(size);
+          std::vector<std::uint8_t> png;
+          if (!RenderIconSize(size, svg, png)) {
+            stopped = true;
+            break;
+          }
+          images.push_back(std::move(png));
+        }
       }
       file.sizesComplete = !stopped;
       file.icon = IconFileBytes(destination, images);
@@ -177,6 +200,10 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
   // One adapter per worker; icons are made in memory on the workers and
   // written here, in order, so that the run reads the same as a sequential one.
   TRunWorkers workers(factory, names.size(), fOptions.Jobs);
+  // With fewer files than jobs the jobs left over draw the sizes of each file
+  // at once (the document is drawn from several threads, each size into an
+  // image of its own).
+  const unsigned sizeThreads = std::min<unsigned>(fOptions.Jobs / workers.Count(), static_cast<unsigned>(sizes.size()));
 
   // Texts from file names are shown with their control characters escaped, so
   // that no name can break or forge a log line.
@@ -184,7 +211,8 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
   RunInOrder<TPreparedIcon>(
       names.size(), workers.Count(), SourcesWrittenEarlier(sources, destinations), workers.Budget(),
       [&](std::size_t i, unsigned worker) {
-        return PrepareIcon(*workers.Adapters[worker], sizes, sources[i], destinations[i], workers.Budget(), i);
+        return PrepareIcon(*workers.Adapters[worker], sizes, sizeThreads, sources[i], destinations[i],
+                           workers.Budget(), i);
       },
       [&](std::size_t i, TPreparedIcon&& file) {
         const std::string& name = names[i];

@@ -1,6 +1,8 @@
 #include "apps/OrderedRun.h"
 
 #include <algorithm>
+#include <malloc.h>
+
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -96,10 +98,27 @@ void TPixelLease::Reset() noexcept {
   fPixels = 0;
 }
 
+namespace {
+
+// Memory the allocator keeps for reuse instead of returning it at once, while
+// files are converted on several threads: each file frees its buffers and
+// the compressor's state, and handing those pages back to the system on
+// every free interrupts every core the process runs on (measured: a third
+// of a folder run's system time). Blocks above the second size still come
+// from the system and go back to it, so large outputs are not kept.
+constexpr int kKeptFreeBytes = 16 << 20;
+constexpr int kLargeBlockBytes = 4 << 20;
+
+}  // namespace
+
 TRunWorkers::TRunWorkers(ISVGFactory& factory, std::size_t count, unsigned jobs) {
   const unsigned workers = OrderedWorkers(count, jobs);
   for (unsigned w = 0; w < workers; ++w) Adapters.push_back(factory.NewSvg());
-  if (workers > 1) fBudget.emplace(kPixelBudget);
+  if (workers > 1) {
+    fBudget.emplace(kPixelBudget);
+    ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+    ::mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+  }
 }
 
 std::string CaughtErrorText() {

@@ -214,18 +214,21 @@ def folder(args, corpus, names, scale, out, sizes, cli, any_scale, jobs_list):
 
 
 def diff_share(a, b):
-    """(differing pixels, all pixels) of two PNGs over their common area; None
-    when one is missing or the sizes differ by more than a rounding (2 pixels)."""
+    """(differing pixels, all pixels) of two PNGs over their common area, or
+    the reason why they were not compared."""
     sa, sb = png_size(a), png_size(b)
-    if not sa or not sb or abs(sa[0] - sb[0]) > 2 or abs(sa[1] - sb[1]) > 2:
-        return None
+    if not sa or not sb:
+        return 'missing'
+    if abs(sa[0] - sb[0]) > 2 or abs(sa[1] - sb[1]) > 2:
+        return 'sizes differ by more than 2 pixels'
     w, h = min(sa[0], sb[0]), min(sa[1], sb[1])
     crop = '[%dx%d+0+0]' % (w, h)
     p = subprocess.run(['compare', '-metric', 'AE', '-fuzz', '10%', a + crop, b + crop, 'null:'],
                        capture_output=True, text=True)
     m = re.match(r'\s*([0-9.e+]+)', p.stderr)
     if not m:
-        return None
+        # Mostly ImageMagick's pixel cache limits (its policy.xml) on the largest images.
+        return 'too large for compare' if 'cache resources' in p.stderr else 'compare failed'
     return int(float(m.group(1))), w * h
 
 
@@ -241,8 +244,8 @@ def pixels(corpus, names, scale, out, sample, tools):
         for name in picked:
             png = name[:-4] + '.png'
             d = diff_share(os.path.join(dest, png), os.path.join(ref, png))
-            if d is None:
-                skipped.append(name)
+            if isinstance(d, str):
+                skipped.append('%s (%s)' % (name, d))
                 continue
             compared += 1
             differ += d[0]
@@ -255,7 +258,7 @@ def pixels(corpus, names, scale, out, sample, tools):
                                     ', '.join('%s %.1f %%' % (n, 100 * s) for s, n in worst[:3])))
         print(lines[-1], flush=True)
         if skipped:
-            print('       not compared (missing, or sizes differ by more than 2 pixels): ' + ', '.join(skipped), flush=True)
+            print('       not compared: ' + ', '.join(skipped), flush=True)
     return lines
 
 

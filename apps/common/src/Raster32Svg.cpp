@@ -254,9 +254,12 @@ std::vector<std::exception_ptr> TRaster32SVG::PaintEach(std::vector<PaintTarget>
   if (!fSvgReader->IsEmpty()) PreparePaint(keepAspect);
   std::vector<std::exception_ptr> errors(targets.size());
   std::vector<engine::svg::TSvgWarnings> warnings(targets.size());
-  std::atomic<std::size_t> next{0};
+  // Handed out from the last target on, so that the last (the largest, as
+  // callers order them) starts first and the rest share the other threads.
+  std::atomic<std::size_t> taken{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < targets.size(); i = next++) {
+    for (std::size_t n = taken++; n < targets.size(); n = taken++) {
+      const std::size_t i = targets.size() - 1 - n;
       try {
         PaintTarget& target = targets[i];
         const TRectF rect{0, 0, static_cast<float>(target.Width()), static_cast<float>(target.Height())};

@@ -70,9 +70,10 @@ public:
   virtual void PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) = 0;
   // Paints the document into each of `targets` whole, as PaintTo(target,
   // {0, 0, width, height}, keepAspect) would, on up to `threads` threads at
-  // once, and calls painted(i) on the painting thread once target i holds
-  // its picture. The error of each target (painting or `painted`), or null.
-  // Warnings come in target order. This form paints one after the other.
+  // once (the last target first), and calls painted(i) on the painting
+  // thread once target i holds its picture. The error of each target
+  // (painting or `painted`), or null. Warnings come in target order. This
+  // form paints one after the other.
   virtual std::vector<std::exception_ptr> PaintEach(std::vector<PaintTarget>& targets, bool keepAspect,
                                                     unsigned threads,
                                                     const std::function<void(std::size_t)>& painted);

@@ -202,8 +202,9 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
   TRunWorkers workers(factory, names.size(), fOptions.Jobs);
   // With fewer files than jobs the jobs left over draw the sizes of each file
   // at once (the document is drawn from several threads, each size into an
-  // image of its own).
-  const unsigned sizeThreads = std::min<unsigned>(fOptions.Jobs / workers.Count(), static_cast<unsigned>(sizes.size()));
+  // image of its own, the largest first).
+  const unsigned sizeThreads =
+      std::min<unsigned>(fOptions.Jobs / workers.Count(), static_cast<unsigned>(sizes.size()));
 
   // Texts from file names are shown with their control characters escaped, so
   // that no name can break or forge a log line.

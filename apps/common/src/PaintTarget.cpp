@@ -18,4 +18,23 @@ std::span<const std::uint32_t> PaintTarget::Row(int y) const noexcept {
                                                          fWidth);
 }
 
+std::vector<std::uint32_t> PaintTarget::ReleasePixels() noexcept {
+  std::vector<std::uint32_t> pixels = std::move(fPixels);
+  fPixels = {};
+  fWidth = 0;
+  fHeight = 0;
+  return pixels;
+}
+
+bool PaintTarget::AdoptPixels(std::vector<std::uint32_t>&& pixels, int width, int height) noexcept {
+  if (width <= 0 || height <= 0 ||
+      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return false;
+  }
+  fPixels = std::move(pixels);
+  fWidth = width;
+  fHeight = height;
+  return true;
+}
+
 }  // namespace apps

@@ -54,6 +54,18 @@ protected:
 // This platform has no system colours; every index resolves to black.
 TColor ResolveSystemColor(TColor color) noexcept { return color < 0 ? 0 : color; }
 
+// Whether every pixel is 0; blocks are OR-ed whole so that the loop vectorises.
+bool AllZero(std::span<const std::uint32_t> pixels) noexcept {
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t at = 0; at < pixels.size(); at += kBlock) {
+    const std::size_t end = std::min(pixels.size(), at + kBlock);
+    std::uint32_t any = 0;
+    for (std::size_t i = at; i < end; ++i) any |= pixels[i];
+    if (any != 0) return false;
+  }
+  return true;
+}
+
 int RoundToInt(double value) noexcept {
   // Sides far beyond the image limit stay beyond it without overflowing an int.
   if (!(value > -1e9)) return value != value ? 0 : -1000000000;
@@ -185,9 +197,16 @@ void TRaster32SVG::SetApplyFixedColorToRootOnly(bool rootOnly) {
 }
 
 void TRaster32SVG::PaintTo(PaintTarget& target, const TRectF& rect, bool keepAspect) {
-  // A rectangle without area draws nothing (the reader would otherwise size an
-  // empty image to the document).
-  if (!HasPaintArea(rect) || fSvgReader->IsEmpty()) return;
+  const bool hasArea = HasPaintArea(rect);
+  if (fSvgReader->IsEmpty()) return;
+  if (!hasArea) {
+    // A rectangle without area draws nothing (the reader would otherwise size
+    // an empty image to the document), but a document size that cannot be
+    // drawn at all is still said.
+    engine::svg::TSvgReader::TFit fit;
+    fSvgReader->FitToImage(0, 0, fit, &FWarnings);
+    return;
+  }
   PreparePaint(keepAspect);
   PaintWith(*FRaster32, target, rect, FWarnings);
 }
@@ -221,29 +240,57 @@ void TRaster32SVG::PaintWith(engine::raster::TRaster32& image, PaintTarget& targ
   const int height = RoundToInt(rectHeight);
   // One device matrix fits the document into the rectangle; the picture it
   // leaves (smaller in one direction when the aspect is kept) is centred in
-  // the rectangle on whole pixels below.
+  // the rectangle on whole pixels below. A document without a drawable size
+  // paints nothing (and says why when its size is unusable).
   engine::svg::TSvgReader::TFit fit;
-  if (fSvgReader->FitToImage(width, height, fit)) {
+  if (!fSvgReader->FitToImage(width, height, fit, &warnings)) return;
+  const int left = RoundToInt(rect.Left + (rectWidth - fit.width) / 2);
+  const int top = RoundToInt(rect.Top + (rectHeight - fit.height) / 2);
+
+  // A picture that covers a still transparent target exactly is drawn
+  // straight into the target's pixels, so that no second buffer of the
+  // output's size exists: source-over onto zero is the premultiplied picture.
+  const bool inPlace = fit.width == target.Width() && fit.height == target.Height() && left == 0 &&
+                       top == 0 && AllZero(target.Pixels());
+  if (inPlace) {
+    image.AssignPixelArray(target.ReleasePixels(), fit.width, fit.height);
+  } else {
     image.SetSize(fit.width, fit.height);
+  }
+  try {
     if (fSvgReader->BackgroundColor() != 0) image.Clear(fSvgReader->BackgroundColor());
     fSvgReader->DrawImage(image, fit.matrix, &warnings);
+    if (FGrayScale) {
+      image.Grayscale(engine::raster::TGrayscaleMode::gsmSaturation, 1);
+    } else if (FFixedColor != kColorDefault && !FApplyFixedColorToRootOnly) {
+      image.SetRGB(ColorToColor32(FFixedColor));
+    }
+    if (FOpacity != 1.0f) {
+      const double opacity = std::nearbyint(static_cast<double>(FOpacity) * 255);
+      image.ReduceOpacity(static_cast<std::uint8_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity));
+    }
+  } catch (...) {
+    // The target is given back as it was: transparent.
+    if (inPlace) {
+      std::vector<std::uint32_t> pixels = image.TakePixels();
+      std::fill(pixels.begin(), pixels.end(), 0u);
+      target.AdoptPixels(std::move(pixels), fit.width, fit.height);
+    }
+    image.SetSize(0, 0);
+    throw;
+  }
+  if (inPlace) {
+    // Copied as they are when every alpha is 254 or 255, as below.
+    const auto pixels = image.Pixels();
+    if (std::any_of(pixels.begin(), pixels.end(), [](TColor32 c) { return (c >> 24) < 254; })) {
+      image.PreMultiply();
+    }
+    target.AdoptPixels(image.TakePixels(), fit.width, fit.height);
   } else {
-    image.SetSize(width, height);
+    image.CopyToBuffer(target.Pixels(), target.Width(), target.Height(), left, top, true);
   }
-  const double dx = (rectWidth - image.Width()) / 2;
-  const double dy = (rectHeight - image.Height()) / 2;
-
-  if (FGrayScale) {
-    image.Grayscale(engine::raster::TGrayscaleMode::gsmSaturation, 1);
-  } else if (FFixedColor != kColorDefault && !FApplyFixedColorToRootOnly) {
-    image.SetRGB(ColorToColor32(FFixedColor));
-  }
-  if (FOpacity != 1.0f) {
-    const double opacity = std::nearbyint(static_cast<double>(FOpacity) * 255);
-    image.ReduceOpacity(static_cast<std::uint8_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity));
-  }
-  image.CopyToBuffer(target.Pixels(), target.Width(), target.Height(), RoundToInt(rect.Left + dx),
-                     RoundToInt(rect.Top + dy), true);
+  // The image is scratch of one painting: released, not kept for the next file.
+  image.SetSize(0, 0);
 }
 
 std::vector<std::exception_ptr> TRaster32SVG::PaintEach(std::vector<PaintTarget>& targets, bool keepAspect,

@@ -14,6 +14,7 @@
 
 #include "apps/FileIO.h"
 #include "apps/PaintTarget.h"
+#include "HeapCounter.h"
 
 namespace apps {
 namespace {
@@ -141,6 +142,103 @@ TEST_F(Raster32SvgTest, FixedColourGreyAndOpacityRecolourThePicture) {
   target = PaintTarget(2, 2);
   fSvg.PaintTo(target, TRectF{0, 0, 2, 2}, false);
   EXPECT_EQ(target.Pixels()[0], 0xFF00FF00u);
+}
+
+// Documents painted whole into a transparent target of their size, which is
+// drawn into in place: each picture is also painted onto a target holding one
+// pixel in a corner the document leaves transparent (so it is composited from
+// an image of its own) and must come out the same everywhere else.
+struct TInPlaceCase {
+  const char* name;
+  const char* svg;
+  float opacity;
+};
+const TInPlaceCase kInPlaceCases[] = {
+    {"translucent", R"(<svg width="40" height="30"><circle cx="15" cy="15" r="12" fill="#3080c0" opacity=".6"/></svg>)", 1},
+    {"opaque with edges", R"(<svg width="40" height="30"><rect x="2.5" y="2" width="30" height="20" fill="#c04010"/></svg>)", 1},
+    // Every pixel alpha 254 or 255 except the corner: copied unpremultiplied.
+    {"alpha 254", R"(<svg width="40" height="30"><rect width="39" height="30" fill="#ff8000" fill-opacity=".998"/><rect x="39" width="1" height="29" fill="#ff8000"/></svg>)", 1},
+    {"adapter opacity", R"(<svg width="40" height="30"><rect width="20" height="20" fill="#20a040"/></svg>)", 0.5f},
+};
+
+TEST_F(Raster32SvgTest, PaintingInPlaceGivesTheComposedPixels) {
+  for (const TInPlaceCase& c : kInPlaceCases) {
+    SCOPED_TRACE(c.name);
+    fSvg.SetSource(c.svg);
+    fSvg.SetOpacity(c.opacity);
+    PaintTarget inPlace(40, 30);
+    fSvg.PaintTo(inPlace, TRectF{0, 0, 40, 30}, true);
+    PaintTarget composed(40, 30);
+    composed.Row(29)[39] = 0x80402010;
+    fSvg.PaintTo(composed, TRectF{0, 0, 40, 30}, true);
+    ASSERT_EQ(inPlace.Width(), 40);
+    ASSERT_EQ(inPlace.Height(), 30);
+    EXPECT_EQ(composed.Row(29)[39], 0x80402010u);
+    composed.Row(29)[39] = inPlace.Row(29)[39];
+    EXPECT_TRUE(std::equal(inPlace.Pixels().begin(), inPlace.Pixels().end(), composed.Pixels().begin()));
+  }
+  fSvg.SetOpacity(1);
+}
+
+TEST_F(Raster32SvgTest, PaintingHoldsNoSecondPictureAndKeepsNoneAfterwards) {
+  // Pictures that fill the target draw into it; a kept aspect leaves a
+  // smaller picture, composited from an image of its own, released after.
+  struct TCase {
+    const char* name;
+    const char* svg;
+    bool ownImage;
+  };
+  const TCase cases[] = {
+      {"empty", R"(<svg width="800" height="600"/>)", false},
+      {"opaque", R"(<svg width="800" height="600"><rect width="100%" height="100%" fill="red"/></svg>)", false},
+      {"small translucent", R"(<svg width="800" height="600"><rect width="10" height="10" opacity=".5"/></svg>)", false},
+      {"aspect kept", R"(<svg width="400" height="600"><rect width="10" height="10"/></svg>)", true},
+  };
+  const std::size_t targetBytes = std::size_t{800} * 600 * 4;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fSvg.SetSource(c.svg);
+    PaintTarget target(800, 600);
+    // The first painting fills the document's caches (shape geometry).
+    fSvg.PaintTo(target, TRectF{0, 0, 800, 600}, true);
+    target = PaintTarget(800, 600);
+    const std::size_t before = test_heap::LiveBytes();
+    const std::size_t peak = test_heap::PeakGrowth([&] { fSvg.PaintTo(target, TRectF{0, 0, 800, 600}, true); });
+    if (c.ownImage) {
+      EXPECT_LE(peak, targetBytes / 2 + targetBytes / 16);  // the 400 x 600 picture
+    } else {
+      EXPECT_LT(peak, targetBytes / 16);
+    }
+    EXPECT_LE(test_heap::LiveBytes(), before + 4096);
+    EXPECT_EQ(target.Pixels().size(), 800u * 600u);
+  }
+}
+
+TEST_F(Raster32SvgTest, AnUnusableRootSizeIsSaid) {
+  // Negative, infinite and NaN sides draw nothing; a zero side asks for nothing.
+  struct TCase {
+    const char* svg;
+    bool warned;
+  };
+  const TCase cases[] = {
+      {R"(<svg width="-10" height="20"/>)", true},
+      {R"(<svg viewBox="0 0 10 10" width="-4"/>)", true},
+      {R"(<svg viewBox="0 0 1e999 10"/>)", true},
+      {R"(<svg viewBox="0 0 1e999 1e999" width="5"/>)", true},  // height 5 * inf / inf
+      {R"(<svg width="0" height="20"/>)", false},
+      {R"(<svg width="10" height="20"/>)", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.svg);
+    fSvg.SetSource(c.svg);
+    PaintTarget target(8, 8);
+    // As the programs paint: the rectangle of the reported size, or 1 x 1.
+    fSvg.PaintTo(target, TRectF{0, 0, 8, 8}, true);
+    EXPECT_EQ(fSvg.Warnings().Contains(engine::svg::TSvgWarningKind::wkDocumentSize), c.warned);
+    PaintTarget none;
+    fSvg.PaintTo(none, TRectF{0, 0, 0, 0}, true);
+    EXPECT_EQ(fSvg.Warnings().Contains(engine::svg::TSvgWarningKind::wkDocumentSize), c.warned);
+  }
 }
 
 TEST_F(Raster32SvgTest, ClearHoldsAnEmptyDocumentAndFactoryMakesAdapters) {

@@ -59,6 +59,13 @@ double Side(std::int32_t a, std::int32_t b) noexcept { return double(b) - double
 // A rounded double brought into the int range.
 int ToInt(double v) noexcept { return static_cast<int>(std::clamp(v, -2147483647.0, 2147483647.0)); }
 
+void FillPixels(TArrayOfColor32& pixels, TColor32 color) noexcept {
+  if (color == 0)
+    std::memset(pixels.data(), 0, pixels.size() * sizeof(TColor32));
+  else
+    std::fill(pixels.begin(), pixels.end(), color);
+}
+
 void CheckSides(int width, int height) {
   if (width > kMaxImageSide || height > kMaxImageSide) throw EEngineError(kErrImageTooLarge);
 }
@@ -171,20 +178,21 @@ void BlendBlueMaskLine(PColor32 dst, const TColor32* src, int count) noexcept {
   for (int i = 0; i < count; ++i) dst[i] = WithAlpha(dst[i], ByteMulTable[dst[i] >> 24][src[i] & 0xFF]);
 }
 
+namespace {
+
+TColor32 PremultipliedPixel(TColor32 c) noexcept {
+  const unsigned a = c >> 24;
+  if (a == 0) return 0;
+  if (a == 255) return c;
+  const auto& m = ByteMulTable[a];
+  return (c & 0xFF000000u) | (TColor32{m[(c >> 16) & 0xFF]} << 16) | (TColor32{m[(c >> 8) & 0xFF]} << 8) |
+         TColor32{m[c & 0xFF]};
+}
+
+}  // namespace
+
 void PremultiplyPixels(const TColor32* src, PColor32 dst, int count) noexcept {
-  for (int i = 0; i < count; ++i) {
-    const TColor32 c = src[i];
-    const unsigned a = c >> 24;
-    if (a == 0) {
-      dst[i] = 0;
-    } else if (a == 255) {
-      dst[i] = c;
-    } else {
-      const auto& m = ByteMulTable[a];
-      dst[i] = (c & 0xFF000000u) | (TColor32{m[(c >> 16) & 0xFF]} << 16) | (TColor32{m[(c >> 8) & 0xFF]} << 8) |
-               TColor32{m[c & 0xFF]};
-    }
-  }
+  for (int i = 0; i < count; ++i) dst[i] = PremultipliedPixel(src[i]);
 }
 
 // ---- HSL --------------------------------------------------------------------
@@ -375,21 +383,31 @@ void TRaster32::SetSize(int newWidth, int newHeight, TColor32 color) {
   CheckSides(newWidth, newHeight);
   newWidth = std::max(newWidth, 0);
   newHeight = std::max(newHeight, 0);
-  TArrayOfColor32 pixels(std::size_t(newWidth) * std::size_t(newHeight), color);
-  fWidth = newWidth;
-  fHeight = newHeight;
-  fPixels = std::move(pixels);
+  const std::size_t count = std::size_t(newWidth) * std::size_t(newHeight);
   fIsPremultiplied = false;
+  if (count != 0 && count == fPixels.size()) {
+    // The same number of pixels: refilled in place, nothing allocated.
+    fWidth = newWidth;
+    fHeight = newHeight;
+    FillPixels(fPixels, color);
+  } else {
+    // The old pixels are not kept, so they are freed before the new ones are
+    // taken: a resize never holds both. Should the allocation fail, the
+    // image is left empty.
+    TArrayOfColor32().swap(fPixels);
+    fWidth = 0;
+    fHeight = 0;
+    fPixels.assign(count, color);
+    fWidth = newWidth;
+    fHeight = newHeight;
+  }
   NotifyResized();
 }
 
 void TRaster32::Clear(TColor32 color) {
   fIsPremultiplied = false;
   if (IsEmpty()) return;
-  if (color == 0)
-    std::memset(fPixels.data(), 0, fPixels.size() * sizeof(TColor32));
-  else
-    std::fill(fPixels.begin(), fPixels.end(), color);
+  FillPixels(fPixels, color);
   NotifyChanged();
 }
 
@@ -656,7 +674,20 @@ void TRaster32::ReduceOpacity(std::uint8_t opacity, const TRect& rec) {
 void TRaster32::PreMultiply() {
   if (IsEmpty() || fIsPremultiplied) return;
   fIsPremultiplied = true;
-  PremultiplyPixels(fPixels.data(), fPixels.data(), static_cast<int>(fPixels.size()));
+  // In place, touching only the pixels that change: transparent black and
+  // opaque pixels (most of a large picture) stay as they are.
+  for (TColor32& c : fPixels) {
+    if (c != 0 && (c >> 24) != 255) c = PremultipliedPixel(c);
+  }
+}
+
+TArrayOfColor32 TRaster32::TakePixels() noexcept {
+  TArrayOfColor32 pixels = std::move(fPixels);
+  fPixels = TArrayOfColor32();
+  fWidth = 0;
+  fHeight = 0;
+  fIsPremultiplied = false;
+  return pixels;
 }
 
 void TRaster32::AdjustSaturation(int percent) {

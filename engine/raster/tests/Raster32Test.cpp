@@ -131,6 +131,19 @@ TEST_F(Raster32Test, PremultiplyPixelsInPlace) {
   EXPECT_EQ(px[2], 0x80804020u);
 }
 
+TEST_F(Raster32Test, PreMultiplyOfAnImageMatchesThePixelRun) {
+  std::mt19937 rng(7);
+  std::vector<TColor32> px = RandomPixels(rng, 4000);
+  px[0] = 0;
+  px[1] = 0x00FFFFFF;  // transparent with colour bits: becomes 0
+  std::vector<TColor32> expected(px.size());
+  PremultiplyPixels(px.data(), expected.data(), static_cast<int>(px.size()));
+  TRaster32 img(px, 40, 100);
+  img.PreMultiply();
+  EXPECT_TRUE(img.IsPreMultiplied());
+  EXPECT_EQ(std::vector<TColor32>(img.Pixels().begin(), img.Pixels().end()), expected);
+}
+
 TEST_F(Raster32Test, EmptyImages) {
   TRaster32 img(0, 5);
   EXPECT_TRUE(img.IsEmpty());

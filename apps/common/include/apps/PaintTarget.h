@@ -25,6 +25,13 @@ public:
   std::span<std::uint32_t> Row(int y) noexcept;
   std::span<const std::uint32_t> Row(int y) const noexcept;
 
+  // Hands the pixel array over by move, so that a painter can draw straight
+  // into it (the target is then 0 x 0), and takes one back: AdoptPixels needs
+  // exactly width x height pixels, else it leaves the target unchanged and
+  // returns false.
+  std::vector<std::uint32_t> ReleasePixels() noexcept;
+  bool AdoptPixels(std::vector<std::uint32_t>&& pixels, int width, int height) noexcept;
+
 private:
   int fWidth = 0;
   int fHeight = 0;

@@ -28,6 +28,10 @@ bool DrawableViewbox(const TRectWH& vb) noexcept {
          std::isfinite(vb.Top);
 }
 
+bool UnusableSide(const TRectWH& r) noexcept {
+  return !std::isfinite(r.Width) || !std::isfinite(r.Height) || r.Width < 0 || r.Height < 0;
+}
+
 // Closes the image's update bracket however the drawing ends.
 class TUpdateBracket {
 public:
@@ -42,14 +46,23 @@ private:
 
 }  // namespace
 
-bool TSvgReader::FitToImage(int width, int height, TFit& fit) const {
+bool TSvgReader::FitToImage(int width, int height, TFit& fit, TSvgWarnings* warnings) const {
   using engine::vector::AppendScale;
   if (!fRootElement) return false;
-  if (!DrawableViewbox(fRootElement->GetViewbox())) return false;
+  const TRectWH vb = fRootElement->GetViewbox();
   // The document's size, into which the root's viewBox is placed by its
   // preserveAspectRatio; the image then takes that size or a scale of it.
   const TRectWH doc = fRootElement->DocumentSize();
-  if (!DrawableViewbox(doc)) return false;
+  if (!DrawableViewbox(vb) || !DrawableViewbox(doc)) {
+    // A zero side is a document that asks to show nothing; other sides that
+    // leave nothing to draw are faults of the document, worth saying.
+    if (warnings && (UnusableSide(vb) || UnusableSide(doc))) {
+      warnings->Add(TSvgWarningKind::wkDocumentSize,
+                    "the document's width or height is not a positive finite number (NaN, infinite or "
+                    "negative); nothing is drawn");
+    }
+    return false;
+  }
   fit.matrix = fRootElement->ViewportMatrix(0, 0, doc.Width, doc.Height);
   if (width <= 0 || height <= 0) {
     fit.width = RoundSide(doc.Width);
@@ -74,7 +87,7 @@ void TSvgReader::DrawImage(TRaster32* img, bool scaleToImage) const {
 void TSvgReader::DrawImage(TRaster32& img, bool scaleToImage, TSvgWarnings* warnings) const {
   TFit fit;
   const bool toImage = scaleToImage && !img.IsEmpty();
-  if (!FitToImage(toImage ? img.Width() : 0, toImage ? img.Height() : 0, fit)) return;
+  if (!FitToImage(toImage ? img.Width() : 0, toImage ? img.Height() : 0, fit, warnings)) return;
   img.SetSize(fit.width, fit.height);
   if (fBkgndColor != 0) img.Clear(fBkgndColor);
   DrawImage(img, fit.matrix, warnings);

@@ -133,6 +133,9 @@ public:
   void AssignTo(TRaster32& dst) const;
   void AssignSettings(const TRaster32& src);
   void AssignPixelArray(TArrayOfColor32 src, int width, int height);
+  // Hands the pixel array over by move; the image is then empty (0 x 0, not
+  // premultiplied). Nobody is notified.
+  TArrayOfColor32 TakePixels() noexcept;
 
   // Change notification. See BeginUpdate/BlockNotify for the bracket rules.
   virtual void NotifyChanged();
@@ -143,7 +146,9 @@ public:
   void UnblockNotify() noexcept;
   int UpdateCount() const noexcept { return fUpdateCnt; }
 
-  // Size and content.
+  // Size and content. SetSize keeps no old pixels: an image of the same
+  // pixel count is refilled in place, otherwise the old array is freed before
+  // the new one is allocated (an allocation failure leaves the image empty).
   void SetSize(int newWidth, int newHeight, TColor32 color = 0);
   void Clear(TColor32 color = 0);
   void Clear(const TRect& rec, TColor32 color);

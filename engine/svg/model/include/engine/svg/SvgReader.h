@@ -111,13 +111,14 @@ public:
   // How DrawImage(img, true) places the document into a `width` x `height`
   // image: the device matrix and the image size it leaves (smaller in one
   // direction when the aspect ratio is kept). False when there is nothing to
-  // draw (no root, an empty or non-finite viewBox).
+  // draw (no root, an empty or non-finite viewBox); a size that is NaN,
+  // infinite or negative is then also said in `warnings` when given.
   struct TFit {
     TMatrixD matrix = engine::vector::IdentityMatrix;
     int width = 0;
     int height = 0;
   };
-  bool FitToImage(int width, int height, TFit& fit) const;
+  bool FitToImage(int width, int height, TFit& fit, TSvgWarnings* warnings = nullptr) const;
   // Warnings of the last load: references cut as part of a cycle, and parts
   // of the document left out at a limit (nesting depth, entity expansion,
   // style-match budget). The load itself still succeeds.

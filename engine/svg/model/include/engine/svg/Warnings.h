@@ -19,6 +19,7 @@ enum class TSvgWarningKind : std::uint8_t {
   wkNestingDepth,    // elements past the nesting depth limit were left out at load
   wkEntityBudget,    // the load stopped at the entity nesting or expansion limit
   wkStyleBudget,     // style rules past the style-match budget were not applied
+  wkDocumentSize,    // the root's width or height is NaN, infinite or negative: nothing drawn
 };
 
 struct TSvgWarning {

@@ -1,0 +1,72 @@
+// How much memory the image buffer holds while it changes size: counted
+// through operator new, so large pictures need not be allocated to show it.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include <engine/raster/Raster32.h>
+
+#include "HeapCounter.h"
+
+namespace engine::raster {
+namespace {
+
+std::size_t Bytes(int w, int h) { return std::size_t(w) * std::size_t(h) * sizeof(TColor32); }
+
+struct TResizeCase {
+  const char* name;
+  int fromW, fromH, toW, toH;
+};
+
+// Growing, shrinking, the same pixel count in another shape, and nothing.
+constexpr TResizeCase kResizes[] = {
+    {"grow", 1000, 1000, 1000, 1200},
+    {"shrink", 1000, 1200, 800, 800},
+    {"same count", 1000, 1000, 500, 2000},
+    {"to empty", 1000, 1000, 0, 0},
+    {"from empty", 0, 0, 700, 700},
+};
+
+TEST(Raster32Memory, SetSizeNeverHoldsTheOldAndTheNewPixelsAtOnce) {
+  for (const TResizeCase& c : kResizes) {
+    SCOPED_TRACE(c.name);
+    TRaster32 img(c.fromW, c.fromH);
+    img.Clear(0xFF102030);
+    const TColor32* oldBase = img.PixelBase();
+    const std::size_t before = test_heap::LiveBytes();
+    const std::size_t oldBytes = Bytes(c.fromW, c.fromH);
+    const std::size_t newBytes = Bytes(c.toW, c.toH);
+    const std::size_t peak = test_heap::PeakGrowth([&] { img.SetSize(c.toW, c.toH, 0x80FFFFFF); });
+    // At most what the new pixels add over the old ones, at any moment.
+    EXPECT_LE(peak, newBytes > oldBytes ? newBytes - oldBytes : 0);
+    EXPECT_EQ(test_heap::LiveBytes(), before - oldBytes + newBytes);
+    EXPECT_EQ(img.Width(), c.toW);
+    EXPECT_EQ(img.Height(), c.toH);
+    if (newBytes == oldBytes && newBytes > 0) {
+      EXPECT_EQ(img.PixelBase(), oldBase);  // refilled in place
+    }
+    for (const TColor32 p : img.Pixels()) ASSERT_EQ(p, 0x80FFFFFFu);
+  }
+}
+
+TEST(Raster32Memory, PixelsAreHandedOverAndBackByMove) {
+  TRaster32 img(600, 500);
+  img.SetPixel(5, 7, 0xFF00FF00);
+  const TColor32* base = img.PixelBase();
+  TArrayOfColor32 taken;
+  EXPECT_EQ(test_heap::PeakGrowth([&] { taken = img.TakePixels(); }), 0u);
+  EXPECT_TRUE(img.IsEmpty());
+  EXPECT_EQ(img.Width(), 0);
+  ASSERT_EQ(taken.size(), 600u * 500u);
+  EXPECT_EQ(taken.data(), base);
+
+  TRaster32 other;
+  EXPECT_EQ(test_heap::PeakGrowth([&] { other.AssignPixelArray(std::move(taken), 600, 500); }), 0u);
+  EXPECT_EQ(other.PixelBase(), base);
+  EXPECT_EQ(other.GetPixel(5, 7), 0xFF00FF00u);
+}
+
+}  // namespace
+}  // namespace engine::raster

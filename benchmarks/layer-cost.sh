@@ -5,7 +5,11 @@
 # the median drawing time and peak resident memory. A translucent shape is
 # drawn through a layer of its own size, so the two should cost the same.
 # With --cli, the same two documents also go through tarvex-cli whole (load,
-# draw, PNG writing) under GNU time.
+# draw, PNG writing) under GNU time, and so do documents of many translucent
+# full-canvas shapes at 4000 x 4000: N rects with opacity 0.5 (their opacity
+# goes into their colour, no layer), and N groups with opacity 0.5 around a
+# rect (a layer each, until the drawing's layer-pixel budget is spent; the
+# warnings tarvex-cli prints are counted).
 #
 # Usage: benchmarks/layer-cost.sh [--tool PATH] [--cli PATH] [--runs N]
 #   --tool  the layer-cost-tool to run (default build/bin/layer-cost-tool)
@@ -21,7 +25,7 @@ while [ $# -gt 0 ]; do
     --tool) tool=$2; shift 2 ;;
     --cli) cli=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -63,3 +67,22 @@ for kind in opaque translucent; do
   printf 'tarvex-cli   %-12s median %7.2f s  peak %8d KiB  (%d runs)\n' "$kind" \
     "$(median < "$work/t")" "$(median < "$work/m")" "$runs"
 done
+
+# Many translucent full-canvas shapes: one run each (the slow ones are slow).
+many() {  # kind count
+  local shape='<rect width="4000" height="4000" fill="#3070b0" opacity="0.5"/>'
+  [ "$1" = groups ] && shape='<g opacity="0.5"><rect width="4000" height="4000" fill="#3070b0"/></g>'
+  mkdir -p "$work/$1-$2"
+  {
+    printf '<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="4000">'
+    for _ in $(seq "$2"); do printf '%s' "$shape"; done
+    printf '</svg>\n'
+  } > "$work/$1-$2/doc.svg"
+  rm -f "$work/out/"*
+  /usr/bin/time -f '%e %M' -o "$work/one" "$cli" --dest "$work/out" "$work/$1-$2" > "$work/log" 2> "$work/err" || true
+  read -r secs kib < "$work/one"
+  printf 'tarvex-cli   %4d %-7s 4000 x 4000 %7.2f s  peak %8d KiB  warnings %d  %s\n' "$2" "$1" "$secs" "$kib" \
+    "$(grep -c 'warning' "$work/err" || true)" "$(grep -o 'Done$' "$work/log" | head -1)"
+}
+for n in 100 1000; do many rects "$n"; done
+for n in 10 100; do many groups "$n"; done

@@ -54,18 +54,6 @@ protected:
 // This platform has no system colours; every index resolves to black.
 TColor ResolveSystemColor(TColor color) noexcept { return color < 0 ? 0 : color; }
 
-// Whether every pixel is 0; blocks are OR-ed whole so that the loop vectorises.
-bool AllZero(std::span<const std::uint32_t> pixels) noexcept {
-  constexpr std::size_t kBlock = 4096;
-  for (std::size_t at = 0; at < pixels.size(); at += kBlock) {
-    const std::size_t end = std::min(pixels.size(), at + kBlock);
-    std::uint32_t any = 0;
-    for (std::size_t i = at; i < end; ++i) any |= pixels[i];
-    if (any != 0) return false;
-  }
-  return true;
-}
-
 int RoundToInt(double value) noexcept {
   // Sides far beyond the image limit stay beyond it without overflowing an int.
   if (!(value > -1e9)) return value != value ? 0 : -1000000000;
@@ -251,7 +239,7 @@ void TRaster32SVG::PaintWith(engine::raster::TRaster32& image, PaintTarget& targ
   // straight into the target's pixels, so that no second buffer of the
   // output's size exists: source-over onto zero is the premultiplied picture.
   const bool inPlace = fit.width == target.Width() && fit.height == target.Height() && left == 0 &&
-                       top == 0 && AllZero(target.Pixels());
+                       top == 0 && engine::raster::AllZeroPixels(target.Pixels());
   if (inPlace) {
     image.AssignPixelArray(target.ReleasePixels(), fit.width, fit.height);
   } else {

@@ -191,6 +191,17 @@ TColor32 PremultipliedPixel(TColor32 c) noexcept {
 
 }  // namespace
 
+bool AllZeroPixels(std::span<const TColor32> pixels) noexcept {
+  // Blocks are OR-ed whole, which vectorises; the first non-zero block ends it.
+  constexpr std::size_t kBlock = 1024;
+  for (std::size_t at = 0; at < pixels.size(); at += kBlock) {
+    TColor32 any = 0;
+    for (const TColor32 c : pixels.subspan(at, std::min(kBlock, pixels.size() - at))) any |= c;
+    if (any != 0) return false;
+  }
+  return true;
+}
+
 void PremultiplyPixels(const TColor32* src, PColor32 dst, int count) noexcept {
   for (int i = 0; i < count; ++i) dst[i] = PremultipliedPixel(src[i]);
 }
@@ -674,10 +685,17 @@ void TRaster32::ReduceOpacity(std::uint8_t opacity, const TRect& rec) {
 void TRaster32::PreMultiply() {
   if (IsEmpty() || fIsPremultiplied) return;
   fIsPremultiplied = true;
-  // In place, touching only the pixels that change: transparent black and
-  // opaque pixels (most of a large picture) stay as they are.
-  for (TColor32& c : fPixels) {
-    if (c != 0 && (c >> 24) != 255) c = PremultipliedPixel(c);
+  // In place, touching only the pixels that change: runs of transparent
+  // black (most of a large picture) are passed over whole, opaque pixels
+  // stay as they are.
+  constexpr std::size_t kRun = 64;
+  const std::span<TColor32> all(fPixels);
+  for (std::size_t at = 0; at < all.size(); at += kRun) {
+    const std::span<TColor32> run = all.subspan(at, std::min(kRun, all.size() - at));
+    if (AllZeroPixels(run)) continue;
+    for (TColor32& c : run) {
+      if (c != 0 && (c >> 24) != 255) c = PremultipliedPixel(c);
+    }
   }
 }
 

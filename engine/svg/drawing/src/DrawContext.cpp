@@ -48,8 +48,6 @@ bool TDrawContext::PushLayer(const TRect& rect) {
 
 void TDrawContext::DiscardLayer() {
   if (fLayers.empty()) return;
-  const TRect& r = fLayers.back()->rect;
-  fLayerPixels -= std::uint64_t(r.Width()) * std::uint64_t(r.Height());
   fLayers.pop_back();
 }
 
@@ -57,7 +55,6 @@ void TDrawContext::PopLayer() {
   if (fLayers.empty()) return;
   std::unique_ptr<TLayer> layer = std::move(fLayers.back());
   fLayers.pop_back();
-  fLayerPixels -= std::uint64_t(layer->rect.Width()) * std::uint64_t(layer->rect.Height());
   const TRect& below = SurfaceRect();
   const TRect dst{layer->rect.Left - below.Left, layer->rect.Top - below.Top,
                   layer->rect.Right - below.Left, layer->rect.Bottom - below.Top};

@@ -218,12 +218,14 @@ vec::TMappedImageRenderer* PatternRenderer(const TPatternElement& p, const TPain
     tileCtx.userSpaceBounds = ctx.userSpaceBounds;
     tileCtx.patternNesting = ctx.patternNesting + 1;
     tileCtx.TakeDrawPoints(kMaxDrawPoints - ctx.DrawPointsLeft());
+    tileCtx.TakeLayerPixels(ctx.LayerPixels());
     TDrawData cd;
     MergeDrawData(cd, p);
     cd.matrix = content;
     cd.bounds = contentBounds;
     DrawChildren(tileCtx, *p.contentSource, cd);
     ctx.TakeDrawPoints(ctx.DrawPointsLeft() - tileCtx.DrawPointsLeft());
+    ctx.TakeLayerPixels(tileCtx.LayerPixels() - ctx.LayerPixels());
   }
 
   // Tile pixels onto pattern space, then onto the device.

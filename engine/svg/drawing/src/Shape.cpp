@@ -97,6 +97,7 @@ TRectD IntersectD(const TRectD& a, const TRectD& b) noexcept {
 struct TShapeLayer {
   bool layer = false;
   TLayerEffects effects;
+  bool markers = false;
   TRectD deviceBounds{};
 };
 
@@ -118,9 +119,32 @@ TShapeLayer ShapeLayer(TDrawContext& ctx, const TShapeElement& el, const TDrawDa
   } else {
     vec::ApplyMatrix(d.matrix, region);
     s.deviceBounds = region;
-    MarkerBounds(ctx, el, d, s.deviceBounds);
+    s.markers = MarkerBounds(ctx, el, d, s.deviceBounds);
   }
   return s;
+}
+
+// Whether a shape's layer is there for its opacity alone and would hold one
+// paint laid down in one pass (a fill, or a stroke): the opacity can then go
+// into that paint's alpha instead, with the same pixels within a level and
+// none of the layer's work. A stroke of closed and open sub-paths is laid
+// down twice, and dashes along open sub-paths one by one; where those
+// overlap, a layer shows them differently.
+bool FoldsOpacity(const TShapeLayer& layer, bool doFill, bool doStroke, const TShapePaths& paths,
+                  const TDrawData& d) noexcept {
+  if (!layer.layer || layer.effects.Any() || layer.markers) return false;
+  if (doFill) return !doStroke;
+  if (!paths.closed.empty() && !paths.open.empty()) return false;
+  return paths.open.empty() || !d.dashArray || d.dashArray->empty();
+}
+
+// Moves the opacity of `d` into its fill or stroke opacity.
+void FoldOpacity(TDrawData& d, bool fill) noexcept {
+  std::optional<double>& paint = fill ? d.fillOpacity : d.strokeOpacity;
+  const double own = paint.value_or(1);
+  const double given = own < 0 || own >= 1 ? 1 : own;  // as the paint reads it
+  paint = given * d.opacity.value_or(255) / 255;
+  d.opacity.reset();
 }
 
 void DrawFilled(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& paths, const TDrawData& d) {
@@ -289,7 +313,12 @@ void DrawShapePaths(TDrawContext& ctx, const TShapeElement& el, TDrawData d, con
   // flatten the segments the point budget left as chords.
   if (d.bounds.IsEmpty() && !dynamic_cast<const TPathElement*>(&el)) d.bounds = el.GetBounds(d);
 
-  const TShapeLayer layer = ShapeLayer(ctx, el, d, doStroke);
+  TShapeLayer layer = ShapeLayer(ctx, el, d, doStroke);
+  if (FoldsOpacity(layer, doFill, doStroke, paths, d)) {
+    if (d.opacity.value_or(255) <= 0) return;  // nothing of it would show
+    FoldOpacity(d, doFill);
+    layer.layer = false;
+  }
   if (layer.layer && !ctx.PushLayer(ctx.LayerRect(layer.deviceBounds))) return;
 
   if (d.matrix[2][2] != 1) {

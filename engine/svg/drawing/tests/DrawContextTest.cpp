@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <engine/svg/DrawContext.h>
+#include <engine/svg/Drawing.h>
 #include <engine/svg/Elements.h>
 #include <engine/svg/SvgReader.h>
 #include <engine/vector/Matrix.h>
 
+#include "PixelCases.h"
 #include "SvgReaderTestSupport.h"
 
 namespace engine::svg {
@@ -32,7 +34,7 @@ TEST(DrawContextTest, LayerCoversItsRectangleOnlyAndCompositesInPlace) {
   EXPECT_EQ(ctx.Surface().Width(), 20);
   EXPECT_EQ(ctx.Surface().Height(), 5);
   EXPECT_EQ(ctx.LayerPixels(), 100u);
-  // A layer inside it is clipped to it.
+  // A layer inside it is clipped to it (and counts what it covers).
   ASSERT_TRUE(ctx.PushLayer(TRect{0, 0, 15, 100}));
   EXPECT_EQ(ctx.SurfaceRect(), (TRect{10, 20, 15, 25}));
   ctx.Surface().Clear(0xFF00FF00);
@@ -42,7 +44,7 @@ TEST(DrawContextTest, LayerCoversItsRectangleOnlyAndCompositesInPlace) {
   ctx.ToSurface(paths);
   EXPECT_EQ(paths[0][0], (TPointD{0.25, 0.5}));
   ctx.PopLayer();
-  EXPECT_EQ(ctx.LayerPixels(), 0u);
+  EXPECT_EQ(ctx.LayerPixels(), 125u);  // the drawing's total: closed layers stay counted
   EXPECT_EQ(target.Pixel(10, 20), 0xFF00FF00u);
   EXPECT_EQ(target.Pixel(14, 24), 0xFF00FF00u);
   EXPECT_EQ(target.Pixel(15, 20), 0u);
@@ -79,6 +81,106 @@ TEST(DrawContextTest, RootNestedSvgAndSwitchAreGroups) {
     const TRaster32 img = Render(*Load(c.doc));
     EXPECT_EQ(img.Pixel(1, 1), c.expected) << c.doc;
   }
+}
+
+// A translucent shape with one paint, a fill or a stroke, and no clip, mask,
+// filter or markers takes its opacity into the paint instead of a layer. Each
+// case is drawn so and again with a clip path that covers everything, which
+// sends it through a layer: the pixels may differ by one level at most.
+TEST(DrawContextTest, OpacityFoldedIntoThePaintMatchesTheLayerWithinALevel) {
+  struct Case {
+    const char* name;
+    const char* shape;  // $ marks where the clip attribute goes
+  };
+  const Case cases[] = {
+      {"fill", R"~(<circle cx="20" cy="18" r="13.3" fill="#3070b0" opacity="0.5"$/>)~"},
+      {"fill and fill opacity", R"~(<ellipse cx="22" cy="20" rx="15" ry="9" fill="#e0a020" fill-opacity="0.6"
+          opacity="0.7" fill-rule="evenodd"$/>)~"},
+      {"closed stroke", R"~(<circle cx="20" cy="20" r="11" fill="none" stroke="#a02080" stroke-width="5"
+          opacity="0.4"$/>)~"},
+      {"open stroke", R"~(<polyline points="3,3 35,10 6,30 37,37" fill="none" stroke="#108040" stroke-width="4"
+          stroke-opacity="0.8" stroke-linecap="round" stroke-linejoin="round" opacity="0.55"$/>)~"},
+      {"dashed closed stroke", R"~(<rect x="5" y="5" width="30" height="28" fill="none" stroke="navy"
+          stroke-width="3" stroke-dasharray="6 3" opacity="0.5"$/>)~"},
+      {"linear gradient", R"~(<rect x="2" y="4" width="36" height="30" fill="url(#lin)" fill-opacity="0.8"
+          opacity="0.5"$/>)~"},
+      {"radial gradient stroke", R"~(<circle cx="20" cy="20" r="12" fill="none" stroke="url(#rad)"
+          stroke-width="6" opacity="0.3"$/>)~"},
+      {"pattern", R"~(<rect x="1" y="1" width="38" height="38" fill="url(#pat)" opacity="0.6"$/>)~"},
+  };
+  const std::string defs = R"~(<defs><clipPath id="all"><rect x="-10" y="-10" width="60" height="60"/></clipPath>
+      <linearGradient id="lin" x2="1" y2="0.3"><stop offset="0" stop-color="red"/>
+        <stop offset="1" stop-color="blue" stop-opacity="0.5"/></linearGradient>
+      <radialGradient id="rad"><stop offset="0" stop-color="yellow"/><stop offset="1" stop-color="green"/></radialGradient>
+      <pattern id="pat" width="7" height="7" patternUnits="userSpaceOnUse"><rect width="4" height="4" fill="purple"/>
+        <circle cx="5" cy="5" r="2" fill="orange" fill-opacity="0.5"/></pattern></defs>
+      <rect width="24" height="40" fill="#208040"/><rect x="24" width="16" height="20" fill="#c02020" fill-opacity="0.5"/>)~";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folded = c.shape, layered = c.shape;
+    folded.replace(folded.find('$'), 1, "");
+    layered.replace(layered.find('$'), 1, R"~( clip-path="url(#all)")~");
+    const std::string start = R"~(<svg width="40" height="40">)~" + defs;
+    const TRaster32 a = Render(*Load(start + folded + "</svg>"));
+    const TRaster32 b = Render(*Load(start + layered + "</svg>"));
+    const TRaster32 background = Render(*Load(start + "</svg>"));
+    ASSERT_EQ(a.Width(), 40);
+    ASSERT_EQ(b.Width(), 40);
+    // Alpha within a level everywhere, and the colour too over an opaque or
+    // a transparent background. Over a translucent one, straight colours
+    // are weighted by alpha ratios, through which a level of alpha can move
+    // a colour by two.
+    int worstAlpha = 0, worstColour = 0, worstOverTranslucent = 0, changed = 0;
+    for (std::size_t i = 0; i < a.Pixels().size(); ++i) {
+      const raster::TColor32 pa = a.Pixels()[i], pb = b.Pixels()[i], under = background.Pixels()[i];
+      worstAlpha = std::max(worstAlpha, std::abs(int(pa >> 24) - int(pb >> 24)));
+      const int colour = testing_support::ChannelDistance(pa | 0xFF000000u, pb | 0xFF000000u);
+      const bool translucentUnder = (under >> 24) != 0 && (under >> 24) != 255;
+      int& worst = translucentUnder ? worstOverTranslucent : worstColour;
+      if ((pa >> 24) != 0 || (pb >> 24) != 0) worst = std::max(worst, colour);
+      changed += pa != under;
+    }
+    EXPECT_LE(worstAlpha, 1);
+    EXPECT_LE(worstColour, 1);
+    EXPECT_LE(worstOverTranslucent, 2);
+    EXPECT_GT(changed, 100);  // the shape shows
+  }
+}
+
+// The layer-pixel budget is a total of the drawing, spent by every layer
+// opened; once a layer would pass it, it and later ones are left out with a
+// warning. Shapes whose opacity goes into their paint spend none of it.
+TEST(DrawContextTest, LayerBudgetIsSpentByEveryLayerOfTheDrawing) {
+  auto r = Load(R"~(<svg width="20" height="20"><rect id="folded" width="20" height="10" fill="red" opacity="0.5"/>
+      <g id="group" opacity="0.5"><rect y="10" width="20" height="10" fill="blue"/></g>
+      <rect id="both" x="5" y="5" width="10" height="10" fill="lime" stroke="black" opacity="0.5"/></svg>)~");
+  TRaster32 target(20, 20);
+  TSvgWarnings warnings;
+  TDrawContext ctx(*r, target, &warnings);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(ctx.PushLayer(TRect{0, 0, 10, 10}));
+    ctx.PopLayer();
+  }
+  EXPECT_EQ(ctx.LayerPixels(), 300u);
+  ctx.TakeLayerPixels(kMaxLayerPixels - 300 - 100);
+  EXPECT_TRUE(ctx.PushLayer(TRect{0, 0, 10, 10}));  // exactly what is left
+  ctx.PopLayer();
+  EXPECT_TRUE(warnings.Empty());
+  EXPECT_FALSE(ctx.PushLayer(TRect{0, 0, 1, 1}));
+  EXPECT_TRUE(warnings.Contains(TSvgWarningKind::wkLayerBudget));
+  EXPECT_FALSE(ctx.InLayer());
+
+  warnings.Clear();
+  TDrawData d = r->RootElement()->DrawData();
+  d.bounds = TRectD{0, 0, 20, 20};
+  DrawElement(ctx, *ById(*r, "folded"), d);
+  EXPECT_EQ(target.Pixel(3, 3), 0x80FF0000u);
+  EXPECT_TRUE(warnings.Empty());
+  DrawElement(ctx, *ById(*r, "group"), d);
+  DrawElement(ctx, *ById(*r, "both"), d);  // fill and stroke: a layer
+  EXPECT_EQ(target.Pixel(3, 15), 0u);
+  EXPECT_EQ(target.Pixel(10, 8), 0x80FF0000u);
+  EXPECT_TRUE(warnings.Contains(TSvgWarningKind::wkLayerBudget));
 }
 
 TEST(DrawContextTest, GroupLayerReachesTheStrokesOfItsChildren) {

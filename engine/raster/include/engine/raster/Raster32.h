@@ -84,6 +84,9 @@ void BlendAlphaMaskLine(PColor32 dst, const TColor32* src, int count) noexcept; 
 void BlendInverseAlphaMaskLine(PColor32 dst, const TColor32* src, int count) noexcept;   // SVG "out"
 void BlendBlueMaskLine(PColor32 dst, const TColor32* src, int count) noexcept;
 
+// Whether every pixel is 0 (transparent black).
+bool AllZeroPixels(std::span<const TColor32> pixels) noexcept;
+
 // Premultiplies count pixels from src into dst; src and dst may be the same run.
 void PremultiplyPixels(const TColor32* src, PColor32 dst, int count) noexcept;
 

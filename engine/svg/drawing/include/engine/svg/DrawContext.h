@@ -46,8 +46,11 @@ using engine::raster::TRaster32;
 using engine::vector::TPoint;
 using engine::vector::TRect;
 
-// Pixels that the open layers of one drawing may hold together (4 bytes
-// each: 1 GiB). A layer that would pass it is left out with a warning.
+// Layer pixels one drawing may take in all, every layer it opens counted
+// (4 bytes each: 1 GiB): this bounds both the memory of the layers open at
+// once and the work of clearing and compositing them, which would otherwise
+// grow with the number of translucent elements times their size. A layer
+// that would pass it is left out with a warning.
 inline constexpr std::uint64_t kMaxLayerPixels = std::uint64_t{1} << 28;
 
 class TDrawContext {
@@ -81,7 +84,7 @@ public:
   TRect LayerRect(const TRectD& deviceBounds) const noexcept;
   // Opens a transparent layer over `rect` (device pixels; clipped to the
   // surface). False, with nothing opened, when the rectangle is empty or the
-  // layer would pass the layer-pixel budget (then with a warning).
+  // layer would pass the drawing's layer-pixel budget (then with a warning).
   bool PushLayer(const TRect& rect);
   // Composites the top layer over the surface below it and frees it.
   void PopLayer();
@@ -113,8 +116,10 @@ public:
   void TakeDrawPoints(std::size_t count);
   // Whether a shape may still start; warns once when the budget is spent.
   bool PointsLeftForShape();
-  // Pixels held by the open layers.
+  // Layer pixels this drawing has taken so far (closed layers included).
   std::uint64_t LayerPixels() const noexcept { return fLayerPixels; }
+  // Charges layer pixels to the drawing (a pattern tile's own drawing).
+  void TakeLayerPixels(std::uint64_t count) noexcept { fLayerPixels += count; }
 
   // ---- Warnings ---------------------------------------------------------------------------
   void Warn(TSvgWarningKind kind, std::string_view text);

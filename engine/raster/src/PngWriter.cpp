@@ -93,6 +93,11 @@ constexpr std::size_t kDeflateWindow = 32768;
 // threads done with an easy band take the next one.
 constexpr std::size_t kBandBytes = 256 * 1024;
 constexpr std::size_t kMaxBands = 32;
+// Very large images take more bands than that, so that no band holds more
+// than this much filtered data while it is compressed (each running band
+// holds its own): a 20000 x 20000 picture would otherwise add 50 MB per
+// helper thread beside the 1.6 GB of the picture.
+constexpr std::size_t kMaxBandBytes = 16 * 1024 * 1024;
 
 // One band of a zlib stream cut into bands: a raw deflate stream primed with
 // the data before the band, ended with a sync flush (the last band finishes
@@ -145,6 +150,7 @@ void DeflateBand(const std::uint8_t* data, std::size_t primed, TBand& band) {
     at += step;
   }
   band.out.resize(written);
+  band.out.shrink_to_fit();  // the bands wait for each other with their output only
   band.adler = adler32_z(adler32_z(0L, Z_NULL, 0), data, size);
 }
 
@@ -211,7 +217,8 @@ int BandCount(int width, int height, int threads) {
   if (threads == kPngThreadsBySize) {
     if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels || ParallelThreads() == 1) return 1;
     const std::size_t bytes = (static_cast<std::size_t>(width) * 4 + 1) * static_cast<std::size_t>(height);
-    threads = static_cast<int>(std::clamp<std::size_t>(bytes / kBandBytes, 2, kMaxBands));
+    threads = static_cast<int>(
+        std::max(std::clamp<std::size_t>(bytes / kBandBytes, 2, kMaxBands), (bytes + kMaxBandBytes - 1) / kMaxBandBytes));
   }
   return std::clamp(threads, 1, height);
 }

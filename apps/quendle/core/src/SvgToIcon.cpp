@@ -89,8 +89,8 @@ TPreparedIcon PrepareIcon(ISVG& svg, const std::vector<int>& sizes, unsigned siz
     std::uint64_t pixels = 0;
     for (const int size : sizes) pixels += static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(size);
     try {
-      admitted = true;
       file.lease = TPixelLease(budget, index, pixels);
+      admitted = true;
       std::vector<std::vector<std::uint8_t>> images;
       bool stopped = false;
       if (sizeThreads > 1 && sizes.size() > 1) {

@@ -45,12 +45,16 @@ namespace {
 
 // The PNG file of the loaded document painted into a new, transparent
 // width x height target.
-std::vector<std::uint8_t> RenderSvgAsPng(int width, int height, ISVG& svg) {
-  // Refused before the target is allocated; the same limit and message as the
-  // image buffer's.
+// Refuses an output beyond the image buffer's limit, with its message, before
+// anything of that size is taken.
+void CheckOutputSize(int width, int height) {
   if (width > engine::raster::kMaxImageSide || height > engine::raster::kMaxImageSide) {
     throw engine::EEngineError(engine::raster::kErrImageTooLarge);
   }
+}
+
+std::vector<std::uint8_t> RenderSvgAsPng(int width, int height, ISVG& svg) {
+  CheckOutputSize(width, height);
   PaintTarget target(width, height);
   svg.PaintTo(target, TRectF{0, 0, static_cast<float>(target.Width()),
                              static_cast<float>(target.Height())},
@@ -88,8 +92,10 @@ TPreparedPng PreparePng(ISVG& svg, int scalePercent, const std::optional<TPixelS
         width = ScaledSide(svg.GetWidth(), scalePercent);
         height = ScaledSide(svg.GetHeight(), scalePercent);
       }
-      admitted = true;
+      // Too large fails at once instead of waiting to run alone.
+      CheckOutputSize(width, height);
       file.lease = TPixelLease(budget, index, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+      admitted = true;
       file.png = RenderSvgAsPng(width, height, svg);
       // The encoded file is all that is held from here on.
       file.lease.ShrinkTo(file.png->size() / 4 + 1);

@@ -138,8 +138,11 @@ TPngImage CheckLayout(const TPngImage& source, int threads = engine::raster::kPn
   std::vector<std::uint8_t> stream;
   for (std::size_t i = 1; i + 1 < chunks.size(); ++i) {
     EXPECT_EQ(chunks[i].type, "IDAT");
-    if (i + 2 < chunks.size()) EXPECT_EQ(chunks[i].data.size(), 65535u) << "IDAT " << i;
-    else EXPECT_LE(chunks[i].data.size(), 65535u);
+    if (i + 2 < chunks.size()) {
+      EXPECT_EQ(chunks[i].data.size(), 65535u) << "IDAT " << i;
+    } else {
+      EXPECT_LE(chunks[i].data.size(), 65535u);
+    }
     stream.insert(stream.end(), chunks[i].data.begin(), chunks[i].data.end());
   }
   const std::size_t stride = static_cast<std::size_t>(source.Width) * 4 + 1;

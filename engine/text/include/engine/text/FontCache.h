@@ -30,7 +30,7 @@ using vector::TRectD;
 enum class TTextAlign : std::uint8_t { taLeft, taRight, taCenter, taJustify };
 enum class TTextVAlign : std::uint8_t { tvaTop, tvaMiddle, tvaBottom };
 
-class TFontCache : public INotifyRecipient, public INotifySender {
+class TFontCache final : public INotifyRecipient, public INotifySender {
 public:
   // Glyphs missing from the reader are looked for in the readers of
   // fallbackManager (none when it is null).

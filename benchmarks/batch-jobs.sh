@@ -17,6 +17,7 @@
 # Installs time and the icon themes with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/benchmarks/common.sh"
 bin="$root/build/bin"
 count=100
 jobs="8 15"
@@ -42,12 +43,7 @@ missing=()
 [ -d /usr/share/icons/Adwaita/scalable ] || missing+=(adwaita-icon-theme)
 [ -d /usr/share/icons/breeze ] || missing+=(breeze-icon-theme)
 [ -d /usr/share/icons/Papirus ] || missing+=(papirus-icon-theme)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_packages "${missing[@]}"
 
 if [ -z "$work" ]; then
   work=$(mktemp -d)

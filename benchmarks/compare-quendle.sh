@@ -16,6 +16,7 @@
 # with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/benchmarks/common.sh"
 cli="$root/build/bin/quendle-cli"
 count=300
 work=""
@@ -37,12 +38,7 @@ command -v icotool >/dev/null 2>&1 || missing+=(icoutils)
 command -v convert >/dev/null 2>&1 || missing+=(imagemagick)
 [ -x /usr/bin/time ] || missing+=(time)
 [ -d "$icons" ] || missing+=(adwaita-icon-theme)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_packages "${missing[@]}"
 
 if [ -z "$work" ]; then
   work=$(mktemp -d)

@@ -12,6 +12,7 @@
 # Installs librsvg2-bin and the icon themes with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/benchmarks/common.sh"
 cli="$root/build/bin/tarvex-cli"
 count=400
 dirs=()
@@ -34,12 +35,7 @@ if [ ${#dirs[@]} -eq 0 ]; then
     dirs+=("/usr/share/icons/$theme")
   done
 fi
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_packages "${missing[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

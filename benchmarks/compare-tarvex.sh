@@ -17,6 +17,7 @@
 # Installs librsvg2-bin, time and adwaita-icon-theme with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/benchmarks/common.sh"
 cli="$root/build/bin/tarvex-cli"
 count=400
 work=""
@@ -36,12 +37,7 @@ missing=()
 command -v rsvg-convert >/dev/null 2>&1 || missing+=(librsvg2-bin)
 [ -x /usr/bin/time ] || missing+=(time)
 [ -d "$icons" ] || missing+=(adwaita-icon-theme)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_packages "${missing[@]}"
 
 if [ -z "$work" ]; then
   work=$(mktemp -d)

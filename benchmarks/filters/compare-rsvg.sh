@@ -17,6 +17,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+. "$root/benchmarks/common.sh"
 cli="$root/build/bin/tarvex-cli"
 work=""
 folders=()
@@ -33,12 +34,7 @@ missing=()
 command -v rsvg-convert >/dev/null 2>&1 || missing+=(librsvg2-bin)
 command -v compare >/dev/null 2>&1 || missing+=(imagemagick)
 command -v hyperfine >/dev/null 2>&1 || missing+=(hyperfine)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_packages "${missing[@]}"
 if [ -z "$work" ]; then work=$(mktemp -d); fi
 mkdir -p "$work/docs" "$work/ours" "$work/rsvg"
 

@@ -13,6 +13,7 @@
 # Installs librsvg2-bin, imagemagick and hyperfine with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/benchmarks/common.sh"
 cli="$root/build/bin/tarvex-cli"
 count=60
 work=""
@@ -33,12 +34,7 @@ missing=()
 command -v rsvg-convert >/dev/null 2>&1 || missing+=(librsvg2-bin)
 command -v compare >/dev/null 2>&1 || missing+=(imagemagick)
 command -v hyperfine >/dev/null 2>&1 || missing+=(hyperfine)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_packages "${missing[@]}"
 export FONTCONFIG_FILE="$conf"
 
 if [ -z "$work" ]; then

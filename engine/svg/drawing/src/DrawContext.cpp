@@ -88,6 +88,11 @@ void TDrawContext::TakeDrawPoints(std::size_t count) {
   fDrawPointsLeft -= std::min(count, fDrawPointsLeft);
 }
 
+void TDrawContext::SpendDrawPoints() {
+  fDrawPointsLeft = 0;
+  PointsLeftForShape();
+}
+
 bool TDrawContext::PointsLeftForShape() {
   if (fDrawPointsLeft > 0) return true;
   Warn(TSvgWarningKind::wkPointBudget, "shapes after the drawing's point budget were left out");

@@ -200,8 +200,7 @@ void DrawStroke(TDrawContext& ctx, const TShapeElement& el, const TShapePaths& p
   if (!dashes.empty()) {
     const double pieces = DashPieceCount(closed ? paths.closed : paths.open, closed, dashSum, dashes.size());
     if (!(pieces <= static_cast<double>(ctx.DrawPointsLeft()))) {
-      ctx.TakeDrawPoints(ctx.DrawPointsLeft());
-      ctx.PointsLeftForShape();  // warns
+      ctx.SpendDrawPoints();
       return;
     }
     ctx.TakeDrawPoints(static_cast<std::size_t>(pieces));

@@ -42,10 +42,7 @@ void DrawText(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
   }
   // The rest of the text did not fit the budget: it is spent, as by a shape
   // it cannot cover, and the drawing warns.
-  if (text.stoppedAtBudget) {
-    ctx.TakeDrawPoints(ctx.DrawPointsLeft());
-    ctx.PointsLeftForShape();
-  }
+  if (text.stoppedAtBudget) ctx.SpendDrawPoints();
 }
 
 std::optional<TRectD> TextBounds(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d) {

@@ -116,6 +116,9 @@ public:
   void TakeDrawPoints(std::size_t count);
   // Whether a shape may still start; warns once when the budget is spent.
   bool PointsLeftForShape();
+  // Spends what is left of the budget and warns: for work that would pass it
+  // (a dashed stroke it cannot cover, the rest of a text).
+  void SpendDrawPoints();
   // Layer pixels this drawing has taken so far (closed layers included).
   std::uint64_t LayerPixels() const noexcept { return fLayerPixels; }
   // Charges layer pixels to the drawing (a pattern tile's own drawing).

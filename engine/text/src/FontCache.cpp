@@ -37,10 +37,7 @@ TFontCache::~TFontCache() {
   NotifyRecipients(TRaster32Notification::inDestroy, true);
 }
 
-void TFontCache::Clear() {
-  fGlyphInfoList.clear();
-  fSorted = false;
-}
+void TFontCache::Clear() { fGlyphInfoList.clear(); }
 
 void TFontCache::SetFontReader(std::shared_ptr<TFontReader> value) {
   if (value == fFontReader) return;
@@ -121,15 +118,7 @@ double TFontCache::GetSpaceWidth() {
 
 // ---- The glyph list --------------------------------------------------------------
 
-void TFontCache::SortGlyphs() {
-  if (fSorted) return;
-  std::sort(fGlyphInfoList.begin(), fGlyphInfoList.end(),
-            [](const auto& a, const auto& b) { return a->unicode < b->unicode; });
-  fSorted = true;
-}
-
 TGlyphInfo* TFontCache::FindGlyph(std::uint32_t c) {
-  SortGlyphs();
   const auto it = std::lower_bound(fGlyphInfoList.begin(), fGlyphInfoList.end(), c,
                                    [](const auto& g, std::uint32_t v) { return g->unicode < v; });
   return it != fGlyphInfoList.end() && (*it)->unicode == c ? it->get() : nullptr;
@@ -172,9 +161,11 @@ TGlyphInfo* TFontCache::AddGlyph(std::uint32_t c) {
     g->paths = vector::RemoveNearPoints(g->paths, true, kNearPointDistance);
   }
   if (fFlipVert) NegateY(g->paths);
-  fGlyphInfoList.push_back(std::move(g));
-  fSorted = false;
-  return fGlyphInfoList.back().get();
+  // Kept in code-point order as glyphs arrive: a text of many distinct
+  // characters would otherwise re-sort the whole list once per new glyph.
+  const auto at = std::upper_bound(fGlyphInfoList.begin(), fGlyphInfoList.end(), c,
+                                   [](std::uint32_t v, const auto& other) { return v < other->unicode; });
+  return fGlyphInfoList.insert(at, std::move(g))->get();
 }
 
 const TGlyphInfo* TFontCache::GetCharInfo(std::uint32_t charOrdinal) {

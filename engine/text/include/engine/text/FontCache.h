@@ -94,7 +94,6 @@ public:
 
 private:
   void UpdateScale();
-  void SortGlyphs();
   TGlyphInfo* FindGlyph(std::uint32_t c);
   TGlyphInfo* AddGlyph(std::uint32_t c);
   int KernOf(const TGlyphInfo& left, const TGlyphInfo& right) const;
@@ -103,7 +102,6 @@ private:
   std::vector<std::unique_ptr<TGlyphInfo>> fGlyphInfoList;
   std::shared_ptr<TFontReader> fFontReader;
   TFontManager* fFallbackManager = nullptr;
-  bool fSorted = false;
   double fScale = 1;
   bool fUseKerning = true;
   double fFontHeight = 0;

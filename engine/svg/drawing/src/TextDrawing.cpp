@@ -47,10 +47,10 @@ void DrawText(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
 
 std::optional<TRectD> TextBounds(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d) {
   std::optional<TRectD> bounds = TRectD{};
-  for (const TTextRunOutline& run : LayOutText(ctx, el, d).runs) {
+  // Only the fill paths count for the bounds: the outline is moved there.
+  for (TTextRunOutline& run : LayOutText(ctx, el, d).runs) {
     TShapePaths paths;
-    paths.closed = run.paths;
-    paths.JoinFill();
+    paths.fill = std::move(run.paths);
     const std::optional<TRectD> b = ShapePathsDeviceBounds(ctx, *run.run, run.drawData, paths);
     if (!b) return std::nullopt;
     *bounds = vec::UnionRect(*bounds, *b);

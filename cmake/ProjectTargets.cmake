@@ -76,6 +76,15 @@ function(project_add_fuzzer name)
     endforeach()
     list(APPEND includes ${lib_dir}/include ${lib_dir}/src)
   endforeach()
+  # Geometry, stroking, rasterizing and the SVG drawing code keep edge
+  # coverage but not comparison tracing: their comparisons are arithmetic on
+  # coordinates, which the fuzzer cannot steer by, and tracing them doubled
+  # the cost of a run. Parsers keep it, where it finds keywords and numbers.
+  foreach(src ${sources})
+    if(src MATCHES "/engine/(vector|svg/drawing)/")
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+    endif()
+  endforeach()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${includes})
   # The raster byte tables are built by the compiler: clang needs more steps.

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxFuzzInput = 64 * 1024;  // bounded work per input
 constexpr int kFuzzSide = 64;
 // The unscaled drawing allocates the document's own size; larger documents
 // are drawn scaled only, so that one input stays fast.
-constexpr double kMaxUnscaledSide = 256;
+constexpr double kMaxUnscaledSide = 128;
 
 void DrawOnce(engine::svg::TSvgReader& reader, bool scaleToImage) {
   engine::raster::TRaster32 img;

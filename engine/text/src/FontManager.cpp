@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <istream>
+#include <utility>
+#include <vector>
 
 #include <host/Fonts.h>
 
@@ -34,9 +36,15 @@ void TFontManager::Clear() {
 
 void TFontManager::EvictOneLocked() {
   if (fFontList.empty()) return;
-  std::stable_sort(fFontList.begin(), fFontList.end(), [](const auto& a, const auto& b) {
-    return a->LastUsedTime() > b->LastUsedTime();
-  });
+  // Drawing threads stamp readers without this lock, so each stamp is read
+  // once before ordering: a sort that re-reads stamps changing under it can
+  // run past the ends of the list.
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<TFontReader>>> stamped;
+  stamped.reserve(fFontList.size());
+  for (auto& r : fFontList) stamped.emplace_back(r->LastUsedTime(), std::move(r));
+  std::stable_sort(stamped.begin(), stamped.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < stamped.size(); ++i) fFontList[i] = std::move(stamped[i].second);
   fFontList.pop_back();
 }
 

@@ -201,4 +201,30 @@ TEST(FontManager, ServesManyThreadsAtOnce) {
   EXPECT_GT(drawn.load(), 0);
 }
 
+
+// Drawing threads stamp readers as used without the manager's lock while
+// another thread evicts the least recently used one: eviction must read each
+// stamp once (ordering by stamps that change under it once ran past the list).
+TEST(FontManager, EvictsWhileReadersAreTouched) {
+  TFontManager m;
+  m.SetMaxFonts(24);
+  std::vector<std::vector<std::uint8_t>> fonts;
+  for (int i = 0; i < 48; ++i) fonts.push_back(Font("Stamp " + std::to_string(i), "Regular", 0));
+  for (int i = 0; i < 24; ++i) m.LoadFromBytes(fonts[std::size_t(i)]);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> touchers;
+  for (int t = 0; t < 4; ++t)
+    touchers.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+        const std::vector<std::shared_ptr<TFontReader>> listed = m.Readers();
+        for (int pass = 0; pass < 64; ++pass)
+          for (const auto& r : listed) r->Touch();
+      }
+    });
+  for (int round = 0; round < 4000; ++round) m.LoadFromBytes(fonts[std::size_t(round % 48)]);
+  stop = true;
+  for (auto& th : touchers) th.join();
+  EXPECT_LE(m.Readers().size(), 24u);
+}
+
 }  // namespace

@@ -86,11 +86,14 @@ class Result:
         self.done = 0
         self.total = 0
         self.failed = []
+        self.rss_of = {}  # peak RSS KiB per file (one process per file)
 
-    def add(self, wall, cpu, rss):
+    def add(self, wall, cpu, rss, name=None):
         self.wall += wall
         self.cpu += cpu
         self.rss = max(self.rss, rss)
+        if name is not None:
+            self.rss_of[name] = rss
 
 
 def count_outputs(result, names, dest):
@@ -148,12 +151,13 @@ def per_file(args, corpus, names, scale, out, sizes, tools):
                 argv = [cli] + scale_args(cli, any_scale, scale, name, sizes)
                 argv += ['--dest', dest, src, name]
             _, wall, cpu, rss = run_child(argv)
-            r.add(wall, cpu, rss)
+            r.add(wall, cpu, rss, name)
     for r, dest in zip(results, dests):
         count_outputs(r, names, dest)
         print_result(r)
     by_tool = {r.tool: r for r in results}
     print_ratio(by_tool['tarvex-cli'], by_tool['rsvg-convert'])
+    print_memory_above(by_tool['tarvex-cli'], by_tool['rsvg-convert'], names, args.memory_table)
     if 'base tarvex-cli' in by_tool:
         print_ratio(by_tool['tarvex-cli'], by_tool['base tarvex-cli'])
     return results
@@ -269,6 +273,21 @@ def print_result(r):
         print('       failed: ' + ', '.join(r.failed[:20]) + (' ...' if len(r.failed) > 20 else ''), flush=True)
 
 
+def print_memory_above(r, ref, names, table):
+    """The files on which r's process took more memory than ref's (both
+    written, ref's output counted only where it wrote one), or every file
+    with `table`."""
+    above = [n for n in names if n not in ref.failed and r.rss_of.get(n, 0) > ref.rss_of.get(n, 0)]
+    print('%-6s %4d %% %-12s peak memory of %s above %s on %d of %d files%s' % (
+        r.corpus, r.scale, '', r.tool, ref.tool, len(above), len(names) - len(ref.failed),
+        ':' if above or table else ''), flush=True)
+    for n in (names if table else above):
+        a, b = r.rss_of.get(n, 0) / 1024.0, ref.rss_of.get(n, 0) / 1024.0
+        print('       %-44s %8.1f MiB %8.1f MiB%s%s' % (
+            n, a, b, '  (%s wrote nothing)' % ref.tool if n in ref.failed else '',
+            '  above' if table and n in above else ''), flush=True)
+
+
 def print_ratio(r, ref):
     """How many times less wall time, CPU time and peak memory r took than ref."""
     def q(a, b):
@@ -289,6 +308,8 @@ def main():
     parser.add_argument('--modes', default='per-file,folder,pixels')
     parser.add_argument('--jobs', type=int, default=os.cpu_count(),
                         help='N of the -j N folder run (default the core count)')
+    parser.add_argument('--memory-table', action='store_true',
+                        help='per-file peak memory of every file, not only those above rsvg-convert')
     parser.add_argument('--sample', type=int, default=40, help='files per set in the pixel comparison')
     args = parser.parse_args()
     args.corpus = os.path.abspath(args.corpus)

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <streambuf>
 #include <thread>
+#include <vector>
 
 #include <engine/Error.h>
 #include <engine/raster/Resampler.h>
@@ -59,6 +60,27 @@ int RoundToInt(double value) noexcept {
   if (!(value > -1e9)) return value != value ? 0 : -1000000000;
   if (value > 1e9) return 1000000000;
   return static_cast<int>(std::nearbyint(value));
+}
+
+// Moves a width x height picture held in the front of `pixels` (rows of
+// `width`) to (left, top) of the image of `stride`-pixel rows that `pixels`
+// holds, and clears the rest of that image. Rows move from the last one up:
+// each lands at or after where it was, beyond every row still to move.
+void PlacePicture(std::vector<std::uint32_t>& pixels, int width, int height, int stride, int left, int top) {
+  const auto w = static_cast<std::size_t>(width);
+  const auto s = static_cast<std::size_t>(stride);
+  const auto l = static_cast<std::size_t>(left);
+  const auto t = static_cast<std::size_t>(top);
+  std::uint32_t* data = pixels.data();
+  for (std::size_t y = static_cast<std::size_t>(height); y-- > 0;) {
+    std::uint32_t* row = data + (t + y) * s;
+    const std::uint32_t* from = data + y * w;
+    if (row + l != from) std::copy_backward(from, from + w, row + l + w);
+    std::fill(row, row + l, 0u);
+    std::fill(row + l + w, row + s, 0u);
+  }
+  std::fill(data, data + t * s, 0u);
+  std::fill(data + (t + static_cast<std::size_t>(height)) * s, data + pixels.size(), 0u);
 }
 
 }  // namespace
@@ -235,16 +257,33 @@ void TRaster32SVG::PaintWith(engine::raster::TRaster32& image, PaintTarget& targ
   const int left = RoundToInt(rect.Left + (rectWidth - fit.width) / 2);
   const int top = RoundToInt(rect.Top + (rectHeight - fit.height) / 2);
 
-  // A picture that covers a still transparent target exactly is drawn
-  // straight into the target's pixels, so that no second buffer of the
-  // output's size exists: source-over onto zero is the premultiplied picture.
-  const bool inPlace = fit.width == target.Width() && fit.height == target.Height() && left == 0 &&
-                       top == 0 && engine::raster::AllZeroPixels(target.Pixels());
+  // A picture that fits inside a still transparent target is drawn straight
+  // into the target's pixels, so that no second buffer of the output's size
+  // exists: source-over onto zero is the premultiplied picture. A picture
+  // smaller than the target (the aspect kept) is drawn in the front of the
+  // buffer and then moved into its place, the margins cleared.
+  const int targetWidth = target.Width();
+  const int targetHeight = target.Height();
+  const bool inPlace = left >= 0 && top >= 0 && fit.width > 0 && fit.height > 0 &&
+                       fit.width <= targetWidth - left && fit.height <= targetHeight - top &&
+                       engine::raster::AllZeroPixels(target.Pixels());
   if (inPlace) {
-    image.AssignPixelArray(target.ReleasePixels(), fit.width, fit.height);
+    std::vector<std::uint32_t> pixels = target.ReleasePixels();
+    // Shrinking keeps the vector's capacity: growing it back later takes no new buffer.
+    pixels.resize(std::size_t(fit.width) * std::size_t(fit.height));
+    image.AssignPixelArray(std::move(pixels), fit.width, fit.height);
   } else {
     image.SetSize(fit.width, fit.height);
   }
+  const auto giveBack = [&](std::vector<std::uint32_t> pixels, bool clear) {
+    pixels.resize(std::size_t(targetWidth) * std::size_t(targetHeight));
+    if (clear) {
+      std::fill(pixels.begin(), pixels.end(), 0u);
+    } else {
+      PlacePicture(pixels, fit.width, fit.height, targetWidth, left, top);
+    }
+    target.AdoptPixels(std::move(pixels), targetWidth, targetHeight);
+  };
   try {
     if (fSvgReader->BackgroundColor() != 0) image.Clear(fSvgReader->BackgroundColor());
     fSvgReader->DrawImage(image, fit.matrix, &warnings);
@@ -259,11 +298,7 @@ void TRaster32SVG::PaintWith(engine::raster::TRaster32& image, PaintTarget& targ
     }
   } catch (...) {
     // The target is given back as it was: transparent.
-    if (inPlace) {
-      std::vector<std::uint32_t> pixels = image.TakePixels();
-      std::fill(pixels.begin(), pixels.end(), 0u);
-      target.AdoptPixels(std::move(pixels), fit.width, fit.height);
-    }
+    if (inPlace) giveBack(image.TakePixels(), true);
     image.SetSize(0, 0);
     throw;
   }
@@ -273,7 +308,7 @@ void TRaster32SVG::PaintWith(engine::raster::TRaster32& image, PaintTarget& targ
     if (std::any_of(pixels.begin(), pixels.end(), [](TColor32 c) { return (c >> 24) < 254; })) {
       image.PreMultiply();
     }
-    target.AdoptPixels(image.TakePixels(), fit.width, fit.height);
+    giveBack(image.TakePixels(), false);
   } else {
     image.CopyToBuffer(target.Pixels(), target.Width(), target.Height(), left, top, true);
   }

@@ -110,9 +110,12 @@ struct TBand {
   uLong adler = 0;
 };
 
-// Compresses the band's filtered bytes at `data` (band.end - band.begin of
-// them), primed with the `primed` bytes before them.
-void DeflateBand(const std::uint8_t* data, std::size_t primed, TBand& band) {
+// Compresses the band's rows (filtered bytes band.begin to band.end of the
+// image data), each filled, filtered and fed in on its own, so that a band
+// holds one row and its output rather than all its rows. The deflater is
+// primed with the filtered bytes before the band that its window reaches.
+void DeflateBand(std::size_t stride, const TPngRowSource& fillRow, TBand& band) {
+  const std::size_t rowSize = stride + 1;
   z_stream stream{};
   // Raw deflate (negative window bits): the one zlib header and check value are
   // written around all the bands.
@@ -123,18 +126,32 @@ void DeflateBand(const std::uint8_t* data, std::size_t primed, TBand& band) {
     z_stream& s;
     ~TEnd() { deflateEnd(&s); }
   } end{stream};
-  if (primed > 0 && deflateSetDictionary(&stream, data - primed, static_cast<uInt>(primed)) != Z_OK) {
-    throw EPngError("PNG error: compression failed.");
+  std::vector<std::uint8_t> raw(stride);
+  const std::size_t primed = std::min(band.begin, kDeflateWindow);
+  if (primed > 0) {
+    const std::size_t from = (band.begin - primed) / rowSize * rowSize;
+    std::vector<std::uint8_t> before(band.begin - from);
+    for (std::size_t at = from; at < band.begin; at += rowSize) {
+      fillRow(static_cast<int>(at / rowSize), raw.data());
+      FilterRow(raw.data(), stride, before.data() + (at - from));
+    }
+    if (deflateSetDictionary(&stream, before.data() + (before.size() - primed), static_cast<uInt>(primed)) !=
+        Z_OK) {
+      throw EPngError("PNG error: compression failed.");
+    }
   }
-  const std::size_t size = band.end - band.begin;
-  band.out.resize(size / 8 + 1024);  // grown as needed
+  band.out.resize((band.end - band.begin) / 8 + 1024);  // grown as needed
   std::size_t written = 0;
-  for (std::size_t at = 0; at < size;) {
-    const std::size_t step = std::min(kDeflateStep, size - at);
-    const bool final = at + step == size;
+  std::vector<std::uint8_t> filtered(rowSize);
+  uLong adler = adler32_z(0L, Z_NULL, 0);
+  for (std::size_t at = band.begin; at < band.end; at += rowSize) {
+    fillRow(static_cast<int>(at / rowSize), raw.data());
+    FilterRow(raw.data(), stride, filtered.data());
+    adler = adler32_z(adler, filtered.data(), rowSize);
+    const bool final = at + rowSize == band.end;
     const int flush = !final ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
-    stream.next_in = const_cast<Bytef*>(data + at);
-    stream.avail_in = static_cast<uInt>(step);
+    stream.next_in = filtered.data();
+    stream.avail_in = static_cast<uInt>(rowSize);
     int result = Z_OK;
     do {
       if (band.out.size() - written < 64) band.out.resize(band.out.size() * 2);
@@ -144,22 +161,63 @@ void DeflateBand(const std::uint8_t* data, std::size_t primed, TBand& band) {
       result = deflate(&stream, flush);
       if (result == Z_STREAM_ERROR) throw EPngError("PNG error: compression failed.");
       written += room - stream.avail_out;
-      // Done with this step once the input is taken and, when flushing, the
-      // output had room to spare (zlib's sign that the flush is complete).
+      // Done with this row once it is taken and, when flushing, the output
+      // had room to spare (zlib's sign that the flush is complete).
     } while (stream.avail_out == 0 || stream.avail_in > 0 || (band.last && final && result != Z_STREAM_END));
-    at += step;
   }
   band.out.resize(written);
   band.out.shrink_to_fit();  // the bands wait for each other with their output only
-  band.adler = adler32_z(adler32_z(0L, Z_NULL, 0), data, size);
+  band.adler = adler;
 }
 
+// Appends IDAT chunks of kIdatChunkSize bytes (a shorter last one) to a PNG
+// file from image data given in pieces of any size.
+class TIdatWriter {
+public:
+  explicit TIdatWriter(std::vector<std::uint8_t>& png) : fPng(png) {}
+
+  void Add(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+      if (fFilled == kIdatChunkSize) Close();
+      if (fLengthAt == kNone) {
+        fLengthAt = fPng.size();
+        PutU32(fPng, 0);  // the length, written when the chunk is closed
+        fPng.insert(fPng.end(), {'I', 'D', 'A', 'T'});
+      }
+      const std::size_t take = std::min(size, kIdatChunkSize - fFilled);
+      fPng.insert(fPng.end(), data, data + take);
+      fFilled += take;
+      data += take;
+      size -= take;
+    }
+  }
+
+  void Finish() {
+    if (fLengthAt != kNone) Close();
+  }
+
+private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  void Close() {
+    for (int i = 0; i < 4; ++i) fPng[fLengthAt + i] = static_cast<std::uint8_t>(fFilled >> (24 - 8 * i));
+    const uLong crc = crc32(0L, fPng.data() + fLengthAt + 4, static_cast<uInt>(fFilled + 4));
+    PutU32(fPng, static_cast<std::uint32_t>(crc));
+    fLengthAt = kNone;
+    fFilled = 0;
+  }
+
+  std::vector<std::uint8_t>& fPng;
+  std::size_t fLengthAt = kNone;  // of the open chunk
+  std::size_t fFilled = 0;        // data bytes in the open chunk
+};
+
 // The PNG image data of a width x height image whose rows `fillRow` writes, in
-// `bands` row bands compressed on several threads into one zlib stream. Each
-// band fills and filters its own rows, after the rows before it that its 32 KiB
-// dictionary reaches into, so no filtered copy of the whole image is held.
-std::vector<std::uint8_t> DeflateInBands(int height, std::size_t stride, const TPngRowSource& fillRow,
-                                         int bands) {
+// `bands` row bands compressed on several threads into one zlib stream,
+// appended to `png` as IDAT chunks. No filtered copy of the image is held, and
+// each band's output is freed once it is in the file.
+void DeflateInBands(int height, std::size_t stride, const TPngRowSource& fillRow, int bands,
+                    std::vector<std::uint8_t>& png) {
   const std::size_t rowSize = stride + 1;
   const auto rows = static_cast<std::size_t>(height);
   std::vector<TBand> parts(static_cast<std::size_t>(bands));
@@ -168,31 +226,25 @@ std::vector<std::uint8_t> DeflateInBands(int height, std::size_t stride, const T
     parts[i].end = rows * (i + 1) / parts.size() * rowSize;
     parts[i].last = i + 1 == parts.size();
   }
-  RunInParallel(parts.size(), bands - 1, [&](std::size_t i) {
-    TBand& band = parts[i];
-    const std::size_t primed = std::min(band.begin, kDeflateWindow);
-    const std::size_t from = (band.begin - primed) / rowSize * rowSize;
-    std::vector<std::uint8_t> filtered(band.end - from);
-    std::vector<std::uint8_t> raw(stride);
-    for (std::size_t at = from; at < band.end; at += rowSize) {
-      fillRow(static_cast<int>(at / rowSize), raw.data());
-      FilterRow(raw.data(), stride, filtered.data() + (at - from));
-    }
-    DeflateBand(filtered.data() + (band.begin - from), primed, band);
-  });
+  RunInParallel(parts.size(), bands - 1, [&](std::size_t i) { DeflateBand(stride, fillRow, parts[i]); });
 
   std::size_t total = 6;
   for (const TBand& band : parts) total += band.out.size();
+  png.reserve(png.size() + total + (total / kIdatChunkSize + 1) * 12 + 12);
+  TIdatWriter idat(png);
   // zlib header: deflate with a 32 KiB window, the level flags of level 7.
-  std::vector<std::uint8_t> out{0x78, 0xDA};
-  out.reserve(total);
+  const std::uint8_t header[] = {0x78, 0xDA};
+  idat.Add(header, sizeof header);
   uLong adler = adler32_z(0L, Z_NULL, 0);
-  for (const TBand& band : parts) {
-    out.insert(out.end(), band.out.begin(), band.out.end());
+  for (TBand& band : parts) {
+    idat.Add(band.out.data(), band.out.size());
     adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.end - band.begin));
+    std::vector<std::uint8_t>().swap(band.out);
   }
-  PutU32(out, static_cast<std::uint32_t>(adler));
-  return out;
+  std::vector<std::uint8_t> check;
+  PutU32(check, static_cast<std::uint32_t>(adler));
+  idat.Add(check.data(), check.size());
+  idat.Finish();
 }
 
 // The zlib stream of the filtered rows, compressed on one thread. Rows are
@@ -229,15 +281,8 @@ std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSour
   if (width <= 0 || height <= 0) throw EPngError("PNG error: the image has no pixels.");
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   const int bands = BandCount(width, height, threads);
-  std::vector<std::uint8_t> compressed;
-  if (bands <= 1) {
-    compressed = DeflateRows(height, stride, fillRow);
-  } else {
-    compressed = DeflateInBands(height, stride, fillRow, bands);
-  }
 
   std::vector<std::uint8_t> png(std::begin(kPngSignature), std::end(kPngSignature));
-  png.reserve(compressed.size() + compressed.size() / kIdatChunkSize * 12 + 64);
   std::vector<std::uint8_t> header;
   PutU32(header, static_cast<std::uint32_t>(width));
   PutU32(header, static_cast<std::uint32_t>(height));
@@ -247,8 +292,14 @@ std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSour
   header.push_back(0);  // filter method
   header.push_back(0);  // no interlace
   PutChunk(png, "IHDR", header.data(), header.size());
-  for (std::size_t at = 0; at < compressed.size(); at += kIdatChunkSize) {
-    PutChunk(png, "IDAT", compressed.data() + at, std::min(kIdatChunkSize, compressed.size() - at));
+  if (bands <= 1) {
+    const std::vector<std::uint8_t> compressed = DeflateRows(height, stride, fillRow);
+    png.reserve(png.size() + compressed.size() + (compressed.size() / kIdatChunkSize + 1) * 12 + 12);
+    TIdatWriter idat(png);
+    idat.Add(compressed.data(), compressed.size());
+    idat.Finish();
+  } else {
+    DeflateInBands(height, stride, fillRow, bands, png);
   }
   PutChunk(png, "IEND", nullptr, 0);
   return png;

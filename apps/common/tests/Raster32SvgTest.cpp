@@ -144,14 +144,21 @@ TEST_F(Raster32SvgTest, FixedColourGreyAndOpacityRecolourThePicture) {
   EXPECT_EQ(target.Pixels()[0], 0xFF00FF00u);
 }
 
-// Documents painted whole into a transparent target of their size, which is
-// drawn into in place: each picture is also painted onto a target holding one
-// pixel in a corner the document leaves transparent (so it is composited from
-// an image of its own) and must come out the same everywhere else.
+// Documents painted whole into a transparent target, which is drawn into in
+// place (a picture smaller than the target, its aspect kept, in the front of
+// the target's buffer and then moved into place): each picture is also
+// painted onto a target holding one pixel in a corner the picture leaves
+// transparent (so it is composited from an image of its own) and must come
+// out the same everywhere else.
 struct TInPlaceCase {
   const char* name;
   const char* svg;
   float opacity;
+  int width = 40;
+  int height = 30;
+  // A margin pixel next to the picture that its content would reach unclipped.
+  int marginX = -1;
+  int marginY = -1;
 };
 const TInPlaceCase kInPlaceCases[] = {
     {"translucent", R"(<svg width="40" height="30"><circle cx="15" cy="15" r="12" fill="#3080c0" opacity=".6"/></svg>)", 1},
@@ -159,6 +166,11 @@ const TInPlaceCase kInPlaceCases[] = {
     // Every pixel alpha 254 or 255 except the corner: copied unpremultiplied.
     {"alpha 254", R"(<svg width="40" height="30"><rect width="39" height="30" fill="#ff8000" fill-opacity=".998"/><rect x="39" width="1" height="29" fill="#ff8000"/></svg>)", 1},
     {"adapter opacity", R"(<svg width="40" height="30"><rect width="20" height="20" fill="#20a040"/></svg>)", 0.5f},
+    // Margins left and right, and above and below; what lies beyond the
+    // viewBox (the rectangles reach past it) stays out of the margins.
+    {"narrower", R"(<svg width="40" height="30"><rect x="-5" y="3" width="50" height="20" fill="#3080c0" opacity=".7"/></svg>)", 1, 57, 30, 7, 15},
+    {"lower", R"(<svg width="40" height="30"><rect x="3" y="-5" width="30" height="40" fill="#c04010"/></svg>)", 1, 40, 47, 20, 7},
+    {"both margins rounded", R"(<svg width="40" height="30" viewBox="0 0 40 30"><circle cx="20" cy="15" r="16" fill="#20a040"/></svg>)", 1, 41, 61, 20, 14},
 };
 
 TEST_F(Raster32SvgTest, PaintingInPlaceGivesTheComposedPixels) {
@@ -166,33 +178,39 @@ TEST_F(Raster32SvgTest, PaintingInPlaceGivesTheComposedPixels) {
     SCOPED_TRACE(c.name);
     fSvg.SetSource(c.svg);
     fSvg.SetOpacity(c.opacity);
-    PaintTarget inPlace(40, 30);
-    fSvg.PaintTo(inPlace, TRectF{0, 0, 40, 30}, true);
-    PaintTarget composed(40, 30);
-    composed.Row(29)[39] = 0x80402010;
-    fSvg.PaintTo(composed, TRectF{0, 0, 40, 30}, true);
-    ASSERT_EQ(inPlace.Width(), 40);
-    ASSERT_EQ(inPlace.Height(), 30);
-    EXPECT_EQ(composed.Row(29)[39], 0x80402010u);
-    composed.Row(29)[39] = inPlace.Row(29)[39];
+    const TRectF rect{0, 0, static_cast<float>(c.width), static_cast<float>(c.height)};
+    PaintTarget inPlace(c.width, c.height);
+    fSvg.PaintTo(inPlace, rect, true);
+    const int x = c.width - 1, y = c.height - 1;
+    PaintTarget composed(c.width, c.height);
+    composed.Row(y)[x] = 0x80402010;
+    fSvg.PaintTo(composed, rect, true);
+    ASSERT_EQ(inPlace.Width(), c.width);
+    ASSERT_EQ(inPlace.Height(), c.height);
+    EXPECT_EQ(composed.Row(y)[x], 0x80402010u);
+    composed.Row(y)[x] = inPlace.Row(y)[x];
     EXPECT_TRUE(std::equal(inPlace.Pixels().begin(), inPlace.Pixels().end(), composed.Pixels().begin()));
+    // Something was drawn, and the margins (where there are any) are clear.
+    EXPECT_TRUE(std::any_of(inPlace.Pixels().begin(), inPlace.Pixels().end(), [](std::uint32_t p) { return p != 0; }));
+    if (c.marginX >= 0) {
+      EXPECT_EQ(inPlace.Row(c.marginY)[c.marginX], 0u);
+      EXPECT_EQ(inPlace.Row(c.height - 1 - c.marginY)[c.width - 1 - c.marginX], 0u);
+    }
   }
   fSvg.SetOpacity(1);
 }
 
 TEST_F(Raster32SvgTest, PaintingHoldsNoSecondPictureAndKeepsNoneAfterwards) {
-  // Pictures that fill the target draw into it; a kept aspect leaves a
-  // smaller picture, composited from an image of its own, released after.
+  // Pictures draw into the target, a smaller one (the aspect kept) too.
   struct TCase {
     const char* name;
     const char* svg;
-    bool ownImage;
   };
   const TCase cases[] = {
-      {"empty", R"(<svg width="800" height="600"/>)", false},
-      {"opaque", R"(<svg width="800" height="600"><rect width="100%" height="100%" fill="red"/></svg>)", false},
-      {"small translucent", R"(<svg width="800" height="600"><rect width="10" height="10" opacity=".5"/></svg>)", false},
-      {"aspect kept", R"(<svg width="400" height="600"><rect width="10" height="10"/></svg>)", true},
+      {"empty", R"(<svg width="800" height="600"/>)"},
+      {"opaque", R"(<svg width="800" height="600"><rect width="100%" height="100%" fill="red"/></svg>)"},
+      {"small translucent", R"(<svg width="800" height="600"><rect width="10" height="10" opacity=".5"/></svg>)"},
+      {"aspect kept", R"(<svg width="400" height="600"><rect width="10" height="10"/></svg>)"},
   };
   const std::size_t targetBytes = std::size_t{800} * 600 * 4;
   for (const TCase& c : cases) {
@@ -204,11 +222,7 @@ TEST_F(Raster32SvgTest, PaintingHoldsNoSecondPictureAndKeepsNoneAfterwards) {
     target = PaintTarget(800, 600);
     const std::size_t before = test_heap::LiveBytes();
     const std::size_t peak = test_heap::PeakGrowth([&] { fSvg.PaintTo(target, TRectF{0, 0, 800, 600}, true); });
-    if (c.ownImage) {
-      EXPECT_LE(peak, targetBytes / 2 + targetBytes / 16);  // the 400 x 600 picture
-    } else {
-      EXPECT_LT(peak, targetBytes / 16);
-    }
+    EXPECT_LT(peak, targetBytes / 16);
     EXPECT_LE(test_heap::LiveBytes(), before + 4096);
     EXPECT_EQ(target.Pixels().size(), 800u * 600u);
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include <engine/raster/Png.h>
 #include <engine/raster/Raster32.h>
 
 #include "HeapCounter.h"
@@ -66,6 +67,23 @@ TEST(Raster32Memory, PixelsAreHandedOverAndBackByMove) {
   EXPECT_EQ(test_heap::PeakGrowth([&] { other.AssignPixelArray(std::move(taken), 600, 500); }), 0u);
   EXPECT_EQ(other.PixelBase(), base);
   EXPECT_EQ(other.GetPixel(5, 7), 0xFF00FF00u);
+}
+
+TEST(PngWriterMemory, BandsHoldRowsAndOutputNotTheirFilteredData) {
+  // 32 MB of filtered rows in bands (every row alike, so the file is small):
+  // what is held at once stays far below that whatever the thread count,
+  // and the file is the same on one thread.
+  constexpr int kWidth = 4096, kHeight = 2048;
+  const auto fill = [](int y, std::uint8_t* rgba) {
+    for (int x = 0; x < kWidth * 4; ++x) rgba[x] = static_cast<std::uint8_t>(x * 7 + (y & 3));
+  };
+  const std::size_t filtered = (std::size_t(kWidth) * 4 + 1) * kHeight;
+  std::vector<std::uint8_t> png;
+  const std::size_t peak = test_heap::PeakGrowth([&] { png = EncodePngRows(kWidth, kHeight, fill); });
+  EXPECT_LT(peak, filtered / 16);
+  std::vector<std::uint8_t> bands = EncodePngRows(kWidth, kHeight, fill, 8);
+  EXPECT_LT(bands.size(), filtered / 100);
+  EXPECT_EQ(EncodePngRows(kWidth, kHeight, fill, 8), bands);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool ReadPng(const std::string& path, TRaster32& image, std::string* error) {
   // BGRA in memory is TColor32 on a little-endian machine; 8-bit sRGB output
   // of the simplified reader is not premultiplied.
   png.format = PNG_FORMAT_BGRA;
-  std::vector<TColor32> pixels(std::size_t(png.width) * png.height);
+  engine::raster::TArrayOfColor32 pixels(std::size_t(png.width) * png.height);
   if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0) {
     if (error != nullptr) *error = std::string("cannot decode ") + path + ": " + png.message;
     png_image_free(&png);

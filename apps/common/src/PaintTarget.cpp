@@ -6,7 +6,7 @@ namespace apps {
 
 PaintTarget::PaintTarget(int width, int height)
     : fWidth(std::max(width, 0)), fHeight(std::max(height, 0)) {
-  fPixels.assign(static_cast<std::size_t>(fWidth) * static_cast<std::size_t>(fHeight), 0u);
+  fPixels.resize(static_cast<std::size_t>(fWidth) * static_cast<std::size_t>(fHeight));
 }
 
 std::span<std::uint32_t> PaintTarget::Row(int y) noexcept {
@@ -18,15 +18,15 @@ std::span<const std::uint32_t> PaintTarget::Row(int y) const noexcept {
                                                          fWidth);
 }
 
-std::vector<std::uint32_t> PaintTarget::ReleasePixels() noexcept {
-  std::vector<std::uint32_t> pixels = std::move(fPixels);
+engine::raster::TArrayOfColor32 PaintTarget::ReleasePixels() noexcept {
+  engine::raster::TArrayOfColor32 pixels = std::move(fPixels);
   fPixels = {};
   fWidth = 0;
   fHeight = 0;
   return pixels;
 }
 
-bool PaintTarget::AdoptPixels(std::vector<std::uint32_t>&& pixels, int width, int height) noexcept {
+bool PaintTarget::AdoptPixels(engine::raster::TArrayOfColor32&& pixels, int width, int height) noexcept {
   if (width <= 0 || height <= 0 ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return false;

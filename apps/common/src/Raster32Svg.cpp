@@ -65,22 +65,33 @@ int RoundToInt(double value) noexcept {
 // Moves a width x height picture held in the front of `pixels` (rows of
 // `width`) to (left, top) of the image of `stride`-pixel rows that `pixels`
 // holds, and clears the rest of that image. Rows move from the last one up:
-// each lands at or after where it was, beyond every row still to move.
-void PlacePicture(std::vector<std::uint32_t>& pixels, int width, int height, int stride, int left, int top) {
+// each lands at or after where it was, beyond every row still to move. Only
+// pixels that change are written, and the rows above the picture (drawn on
+// while the picture was in front) give their pages back, so that what stays
+// transparent takes no memory.
+void PlacePicture(engine::raster::TArrayOfColor32& pixels, int width, int height, int stride, int left, int top) {
   const auto w = static_cast<std::size_t>(width);
   const auto s = static_cast<std::size_t>(stride);
   const auto l = static_cast<std::size_t>(left);
   const auto t = static_cast<std::size_t>(top);
-  std::uint32_t* data = pixels.data();
+  TColor32* data = pixels.data();
+  const auto clear = [](TColor32* from, TColor32* to) {
+    for (; from < to; ++from)
+      if (*from != 0) *from = 0;
+  };
   for (std::size_t y = static_cast<std::size_t>(height); y-- > 0;) {
-    std::uint32_t* row = data + (t + y) * s;
-    const std::uint32_t* from = data + y * w;
-    if (row + l != from) std::copy_backward(from, from + w, row + l + w);
-    std::fill(row, row + l, 0u);
-    std::fill(row + l + w, row + s, 0u);
+    TColor32* row = data + (t + y) * s;
+    const TColor32* from = data + y * w;
+    TColor32* to = row + l;
+    if (to != from) {
+      for (std::size_t x = w; x-- > 0;)
+        if (to[x] != from[x]) to[x] = from[x];
+    }
+    clear(row, to);
+    clear(to + w, row + s);
   }
-  std::fill(data, data + t * s, 0u);
-  std::fill(data + (t + static_cast<std::size_t>(height)) * s, data + pixels.size(), 0u);
+  engine::raster::ZeroPixels(std::span(data, t * s));
+  clear(data + (t + static_cast<std::size_t>(height)) * s, data + pixels.size());
 }
 
 }  // namespace
@@ -268,17 +279,17 @@ void TRaster32SVG::PaintWith(engine::raster::TRaster32& image, PaintTarget& targ
                        fit.width <= targetWidth - left && fit.height <= targetHeight - top &&
                        engine::raster::AllZeroPixels(target.Pixels());
   if (inPlace) {
-    std::vector<std::uint32_t> pixels = target.ReleasePixels();
+    engine::raster::TArrayOfColor32 pixels = target.ReleasePixels();
     // Shrinking keeps the vector's capacity: growing it back later takes no new buffer.
     pixels.resize(std::size_t(fit.width) * std::size_t(fit.height));
     image.AssignPixelArray(std::move(pixels), fit.width, fit.height);
   } else {
     image.SetSize(fit.width, fit.height);
   }
-  const auto giveBack = [&](std::vector<std::uint32_t> pixels, bool clear) {
+  const auto giveBack = [&](engine::raster::TArrayOfColor32 pixels, bool clear) {
     pixels.resize(std::size_t(targetWidth) * std::size_t(targetHeight));
     if (clear) {
-      std::fill(pixels.begin(), pixels.end(), 0u);
+      engine::raster::ZeroPixels(pixels);
     } else {
       PlacePicture(pixels, fit.width, fit.height, targetWidth, left, top);
     }

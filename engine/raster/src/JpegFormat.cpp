@@ -82,7 +82,7 @@ struct TJpegDecode {
   jpeg_decompress_struct cinfo{};
   TJpegError err{};
   jpeg_progress_mgr progress{};
-  std::vector<TColor32> pixels;
+  TArrayOfColor32 pixels;
   std::vector<JSAMPLE> row;
   int width = 0;
   int height = 0;

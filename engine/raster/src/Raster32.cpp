@@ -7,6 +7,9 @@
 
 #include <engine/Error.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "RasterInternal.h"
 
 namespace engine::raster {
@@ -125,7 +128,7 @@ void BlendOverLine(PColor32 dst, const TColor32* src, int count) noexcept {
     const unsigned sa = s >> 24;
     const unsigned da = d >> 24;
     if (da == 0) {
-      dst[i] = s;
+      if (s != d) dst[i] = s;  // transparent onto transparent leaves the page untouched
       continue;
     }
     if (sa == 0) continue;
@@ -190,6 +193,25 @@ TColor32 PremultipliedPixel(TColor32 c) noexcept {
 }
 
 }  // namespace
+
+void ZeroPixels(std::span<TColor32> pixels) noexcept {
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(pixels.data());
+  const auto end = begin + pixels.size_bytes();
+  const std::uintptr_t first = (begin + kPage - 1) / kPage * kPage;
+  const std::uintptr_t last = end / kPage * kPage;
+  const auto clear = [](TColor32* from, TColor32* to) {
+    for (; from < to; ++from)
+      if (*from != 0) *from = 0;
+  };
+  // Private anonymous pages (all heap memory) read as zero once discarded.
+  if (last > first && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
+    clear(pixels.data(), reinterpret_cast<TColor32*>(first));
+    clear(reinterpret_cast<TColor32*>(last), pixels.data() + pixels.size());
+  } else {
+    clear(pixels.data(), pixels.data() + pixels.size());
+  }
+}
 
 bool AllZeroPixels(std::span<const TColor32> pixels) noexcept {
   // Blocks are OR-ed whole, which vectorises; the first non-zero block ends it.
@@ -259,7 +281,7 @@ TRaster32::TRaster32(int width, int height) : fResampler(gDefaultResampler) {
   CheckSides(width, height);
   fWidth = width;
   fHeight = height;
-  fPixels.assign(std::size_t(width) * std::size_t(height), 0);
+  fPixels.resize(std::size_t(width) * std::size_t(height));  // fresh zero pages stay untouched
 }
 
 TRaster32::TRaster32(TArrayOfColor32 src, int width, int height) : fResampler(gDefaultResampler) {
@@ -408,7 +430,11 @@ void TRaster32::SetSize(int newWidth, int newHeight, TColor32 color) {
     TArrayOfColor32().swap(fPixels);
     fWidth = 0;
     fHeight = 0;
-    fPixels.assign(count, color);
+    if (color == 0) {
+      fPixels.resize(count);  // fresh zero pages stay untouched
+    } else {
+      fPixels.assign(count, color);
+    }
     fWidth = newWidth;
     fHeight = newHeight;
   }

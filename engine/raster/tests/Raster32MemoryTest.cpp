@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <fstream>
 #include <vector>
 
 #include <engine/raster/Png.h>
@@ -67,6 +70,41 @@ TEST(Raster32Memory, PixelsAreHandedOverAndBackByMove) {
   EXPECT_EQ(test_heap::PeakGrowth([&] { other.AssignPixelArray(std::move(taken), 600, 500); }), 0u);
   EXPECT_EQ(other.PixelBase(), base);
   EXPECT_EQ(other.GetPixel(5, 7), 0xFF00FF00u);
+}
+
+// The process's resident memory (pages of the shared zero page, which
+// untouched memory reads from, are not counted).
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(Raster32Memory, TransparentPixelsTakeMemoryOnlyWhereDrawnOn) {
+  // 64 MiB of pixels: only the rows painted (and the few pages the allocator
+  // itself may fill) are in memory, also after a resize to another size;
+  // ZeroPixels hands the pages back and the pixels read as zero.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator and shadow memory decide what is resident";
+#endif
+  constexpr int kSide = 4096;
+  constexpr std::size_t kRowBytes = kSide * sizeof(TColor32);
+  constexpr std::size_t kSlack = 2 * 1024 * 1024;
+  const std::size_t before = ResidentBytes();
+  TRaster32 img(kSide, kSide);
+  EXPECT_TRUE(AllZeroPixels(img.Pixels()));
+  EXPECT_LT(ResidentBytes(), before + kSlack);
+  img.FillRect({0, 100, kSide, 164}, 0xFF336699);
+  EXPECT_GE(ResidentBytes(), before + 64 * kRowBytes - kSlack);
+  EXPECT_LT(ResidentBytes(), before + 64 * kRowBytes + kSlack);
+  img.SetSize(kSide, kSide / 2 + 1);
+  EXPECT_LT(ResidentBytes(), before + kSlack);
+  img.FillRect({0, 0, kSide, kSide / 2 + 1}, 0x80FFFFFF);
+  EXPECT_GE(ResidentBytes(), before + kSide / 2 * kRowBytes);
+  ZeroPixels(img.Pixels());
+  EXPECT_LT(ResidentBytes(), before + kSlack);
+  EXPECT_TRUE(AllZeroPixels(img.Pixels()));
 }
 
 TEST(PngWriterMemory, BandsHoldRowsAndOutputNotTheirFilteredData) {

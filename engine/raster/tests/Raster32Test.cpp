@@ -138,7 +138,7 @@ TEST_F(Raster32Test, PreMultiplyOfAnImageMatchesThePixelRun) {
   px[1] = 0x00FFFFFF;  // transparent with colour bits: becomes 0
   std::vector<TColor32> expected(px.size());
   PremultiplyPixels(px.data(), expected.data(), static_cast<int>(px.size()));
-  TRaster32 img(px, 40, 100);
+  TRaster32 img(TArrayOfColor32(px.begin(), px.end()), 40, 100);
   img.PreMultiply();
   EXPECT_TRUE(img.IsPreMultiplied());
   EXPECT_EQ(std::vector<TColor32>(img.Pixels().begin(), img.Pixels().end()), expected);

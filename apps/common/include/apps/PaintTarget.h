@@ -4,12 +4,14 @@
 #include <span>
 #include <vector>
 
+#include <engine/raster/Raster32.h>
+
 namespace apps {
 
 // The surface a document is painted into: width x height pixels, rows top to
 // bottom, each pixel 0xAARRGGBB (bytes blue, green, red, alpha in memory) with
 // the colour channels premultiplied by alpha. A new target is all zero
-// (transparent black).
+// (transparent black), and takes memory only where it is painted on.
 class PaintTarget {
 public:
   PaintTarget() = default;
@@ -29,13 +31,13 @@ public:
   // into it (the target is then 0 x 0), and takes one back: AdoptPixels needs
   // exactly width x height pixels, else it leaves the target unchanged and
   // returns false.
-  std::vector<std::uint32_t> ReleasePixels() noexcept;
-  bool AdoptPixels(std::vector<std::uint32_t>&& pixels, int width, int height) noexcept;
+  engine::raster::TArrayOfColor32 ReleasePixels() noexcept;
+  bool AdoptPixels(engine::raster::TArrayOfColor32&& pixels, int width, int height) noexcept;
 
 private:
   int fWidth = 0;
   int fHeight = 0;
-  std::vector<std::uint32_t> fPixels;
+  engine::raster::TArrayOfColor32 fPixels;
 };
 
 }  // namespace apps

@@ -282,7 +282,7 @@ void Flood(TRaster32& dst, TRect rec, TColor32 color) {
 void OffsetImage(const TRaster32& src, TRaster32& dst, int dx, int dy) {
   if (!SameSize(src, dst)) return;
   const int w = src.Width(), h = src.Height();
-  std::vector<TColor32> moved(std::size_t(w) * std::size_t(h), 0);
+  engine::raster::TArrayOfColor32 moved(std::size_t(w) * std::size_t(h));
   // Offsets are clamped so that the arithmetic below cannot overflow.
   dx = std::clamp(dx, -w, w);
   dy = std::clamp(dy, -h, h);

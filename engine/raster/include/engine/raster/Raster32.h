@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <engine/Color32.h>
@@ -42,7 +43,36 @@ struct TARGB {
   }
 };
 
-using TArrayOfColor32 = std::vector<TColor32>;
+// The allocator of pixel arrays. A new array of transparent pixels takes no
+// memory until something is drawn on it: large blocks come from the system as
+// fresh pages, which read as zero, and value-initializing an element writes
+// only where the memory is not zero already, so pages that stay transparent
+// are never touched (a picture with large empty areas holds only the pages
+// drawn on). Otherwise it is the standard allocator.
+template <typename T>
+struct TPixelAllocator {
+  using value_type = T;
+
+  TPixelAllocator() noexcept = default;
+  template <typename U>
+  TPixelAllocator(const TPixelAllocator<U>&) noexcept {}  // NOLINT: rebinding
+
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+
+  template <typename U>
+  void construct(U* p) noexcept {
+    if (*p != U()) ::new (static_cast<void*>(p)) U();
+  }
+  template <typename U, typename... TArgs>
+  void construct(U* p, TArgs&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+  }
+
+  friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) noexcept { return true; }
+};
+
+using TArrayOfColor32 = std::vector<TColor32, TPixelAllocator<TColor32>>;
 using TArrayOfInteger = std::vector<std::int32_t>;
 using TArrayOfByte = std::vector<std::uint8_t>;
 
@@ -86,6 +116,10 @@ void BlendBlueMaskLine(PColor32 dst, const TColor32* src, int count) noexcept;
 
 // Whether every pixel is 0 (transparent black).
 bool AllZeroPixels(std::span<const TColor32> pixels) noexcept;
+// Sets every pixel to 0, writing only those that are not, and handing the
+// whole memory pages inside the run back to the system (they read as zero
+// and take no memory until written again). For pixels of a TArrayOfColor32.
+void ZeroPixels(std::span<TColor32> pixels) noexcept;
 
 // Premultiplies count pixels from src into dst; src and dst may be the same run.
 void PremultiplyPixels(const TColor32* src, PColor32 dst, int count) noexcept;

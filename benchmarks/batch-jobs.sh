@@ -5,12 +5,17 @@
 # hicolor: the first N of each theme's sorted list, together 4 x N files) and
 # converts the folder with one tarvex-cli at 400 % and one quendle-cli with
 # every size, each with -j 1 and with the given job counts; reports wall time,
-# CPU time and peak memory (GNU time) of each run, best of --runs, and checks
-# that every run wrote the same files as -j 1.
+# CPU time, peak memory, page faults and context switches (voluntary and
+# involuntary; GNU time) of each run, best of --runs, and checks that every run
+# wrote the same files as -j 1.
 #
-# Usage: benchmarks/batch-jobs.sh [--bin DIR] [--count N] [--jobs "8 15"] [--runs R] [--work DIR]
+# Usage: benchmarks/batch-jobs.sh [--bin DIR] [--count N] [--src DIR] [--scale P] [--jobs "8 15"]
+#                                 [--runs R] [--work DIR]
 #   --bin    folder of tarvex-cli and quendle-cli (default build/bin; a Release build)
 #   --count  icons per theme (default 100)
+#   --src    a folder of SVG files to convert instead of the theme icons (it is
+#            copied into the scratch folder), such as the corpus of benchmarks/corpus
+#   --scale  tarvex-cli's scale in per cent (default 400)
 #   --jobs   job counts to compare with -j 1 (default "8 15")
 #   --runs   runs of each, the fastest reported (default 3)
 #   --work   scratch folder (default: a new temporary one, removed afterwards)
@@ -20,6 +25,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/benchmarks/common.sh"
 bin="$root/build/bin"
 count=100
+source=""
+scale=400
 jobs="8 15"
 runs=3
 work=""
@@ -27,10 +34,12 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin=$2; shift 2 ;;
     --count) count=$2; shift 2 ;;
+    --src) source=$2; shift 2 ;;
+    --scale) scale=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -52,8 +61,11 @@ fi
 src="$work/icons"
 rm -rf "$src"
 mkdir -p "$src"
+if [ -n "$source" ]; then
+  cp "$source"/*.svg "$src/"
+fi
 for theme in Adwaita breeze Papirus hicolor; do
-  [ -d "/usr/share/icons/$theme" ] || continue
+  [ -z "$source" ] && [ -d "/usr/share/icons/$theme" ] || continue
   (cd "/usr/share/icons/$theme" && find . -name '*.svg' -type f -size +1k | LC_ALL=C sort | sed -n "1,${count}p") |
     while IFS= read -r rel; do
       rel=${rel#./}
@@ -63,21 +75,23 @@ done
 files=$(ls "$src" | wc -l)
 echo "$files icons; $(getconf _NPROCESSORS_ONLN) cores; best of $runs runs"
 
-# run LABEL OUTDIR COMMAND...: prints wall s, CPU s and peak MB of the fastest run.
+# run LABEL OUTDIR COMMAND...: prints wall s, CPU s, peak MB, minor page faults and
+# context switches of the fastest run.
 run() {
   local label=$1 out=$2
   shift 2
   local best="" line
   for _ in $(seq "$runs"); do
     rm -rf "$out"
-    line=$(/usr/bin/time -f '%e %U %S %M' "$@" 2>&1 >/dev/null | tail -1)
-    read -r wall user sys rss <<<"$line"
+    line=$(/usr/bin/time -f '%e %U %S %M %R %w %c' "$@" 2>&1 >/dev/null | tail -1)
+    read -r wall user sys rss faults vcs ics <<<"$line"
     if [ -z "$best" ] || awk "BEGIN{exit !($wall < ${best%% *})}"; then
-      best="$wall $(awk "BEGIN{printf \"%.2f\", $user + $sys}") $((rss / 1024))"
+      best="$wall $(awk "BEGIN{printf \"%.2f\", $user + $sys}") $sys $((rss / 1024)) $faults $vcs $ics"
     fi
   done
-  read -r wall cpu mb <<<"$best"
-  printf '%-28s wall %6.2f s  cpu %6.2f s  peak %5d MB\n' "$label" "$wall" "$cpu" "$mb"
+  read -r wall cpu sys mb faults vcs ics <<<"$best"
+  printf '%-28s wall %6.2f s  cpu %6.2f s (sys %5.2f)  peak %5d MB  faults %7d  switches %6d + %d\n' \
+    "$label" "$wall" "$cpu" "$sys" "$mb" "$faults" "$vcs" "$ics"
   echo "$wall" >"$work/last-wall"
 }
 
@@ -95,5 +109,5 @@ compare() {
   done
 }
 
-compare tarvex-cli png --scale 400
+compare tarvex-cli png --scale "$scale"
 compare quendle-cli ico --sizes 32,48,64,128,256

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "apps/Texts.h"
 #include "apps/Translate.h"
@@ -76,6 +77,7 @@ public:
   ~TFileHandle() {
     if (fFd >= 0) ::close(fFd);
   }
+  TFileHandle(TFileHandle&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
   TFileHandle(const TFileHandle&) = delete;
   TFileHandle& operator=(const TFileHandle&) = delete;
   int Get() const noexcept { return fFd; }
@@ -233,14 +235,44 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
-  // Non-blocking: opening a FIFO without a writer would wait forever.
+namespace {
+
+// Opens `path` for reading without blocking (opening a FIFO without a writer
+// would wait forever) and checks that it is a regular file.
+TFileHandle OpenRegularFile(const std::string& path, struct stat& info) {
   TFileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.Get() < 0) Fail(TextKey("Cannot open file \"%s\": %s"), path, errno);
-  struct stat info {};
   if (::fstat(file.Get(), &info) != 0) Fail(TextKey("Cannot read file \"%s\": %s"), path, errno);
   if (S_ISDIR(info.st_mode)) Fail(TextKey("Cannot read file \"%s\": %s"), path, EISDIR);
   if (!S_ISREG(info.st_mode)) FailBecause(TextKey("Cannot read file \"%s\": %s"), path, TextKey("not a regular file"));
+  return file;
+}
+
+}  // namespace
+
+std::string ReadFileStart(const std::string& path, std::size_t bytes) noexcept {
+  std::string text;
+  try {
+    struct stat info {};
+    const TFileHandle file = OpenRegularFile(path, info);
+    text.resize(bytes);
+    std::size_t got = 0;
+    while (got < bytes) {
+      const ssize_t count = ::read(file.Get(), text.data() + got, bytes - got);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      got += static_cast<std::size_t>(count);
+    }
+    text.resize(got);
+  } catch (...) {
+    text.clear();
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+  struct stat info {};
+  const TFileHandle file = OpenRegularFile(path, info);
   if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
     FailTooLarge(path);
   }

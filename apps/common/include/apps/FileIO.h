@@ -26,6 +26,10 @@ public:
 // `maxBytes`.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
+// Up to `bytes` bytes from the start of `path`, opened as ReadWholeFile does;
+// empty when it cannot be read or is not a regular file.
+std::string ReadFileStart(const std::string& path, std::size_t bytes) noexcept;
+
 // The system's reason for `error` (an errno value) in the interface language.
 std::string SystemErrorText(int error);
 

@@ -171,6 +171,11 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
   // One adapter per worker; files are drawn into memory on the workers and
   // written here, in order, so that the run reads the same as a sequential one.
   TRunWorkers workers(factory, names.size(), fOptions.Jobs);
+  // Costly files are started first so that none is left running alone at the end.
+  std::vector<TOutputEstimate> estimates;
+  if (workers.Count() > 1 && !fOptions.Size) {
+    for (const std::string& source : sources) estimates.push_back(EstimateOutput(source, fOptions.Scale));
+  }
 
   // Every text that comes from a file name is shown with its control
   // characters escaped, so that no name can break or forge a log line.
@@ -213,7 +218,8 @@ void TConvertCommand::Run(const std::vector<std::string>& names, const TLineSink
         if (onWarning) {
           for (const std::string& warning : file.warnings) onWarning(sources[i], warning);
         }
-      });
+      },
+      estimates);
 
   if (fCreated < 1) {
     emit(add("  *** " + Translate("No images selected")));

@@ -37,6 +37,22 @@ void BM_GaussianBlur(benchmark::State& state) {
 }
 BENCHMARK(BM_GaussianBlur)->Arg(2)->Arg(40)->Unit(benchmark::kMillisecond);
 
+// The plain passes (one channel at a time, one thread) that the vector
+// passes must match: with taskset on one core the two compare per pixel.
+void BM_GaussianBlurPlain(benchmark::State& state) {
+  const TRaster32 src = Layer();
+  TRaster32 img(kSide, kSide);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CopyImage(src, img);
+    state.ResumeTiming();
+    BoxGaussianBlurPlain(img, img.Bounds(), double(state.range(0)), 2);
+    benchmark::DoNotOptimize(img.PixelBase());
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_GaussianBlurPlain)->Arg(2)->Arg(40)->Unit(benchmark::kMillisecond);
+
 void BM_ColorMatrix(benchmark::State& state) {
   const TRaster32 src = Layer();
   TRaster32 dst(kSide, kSide);

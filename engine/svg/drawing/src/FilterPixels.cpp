@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::svg {
 
 using engine::raster::AlphaOf;
@@ -69,8 +73,11 @@ TBoxSums FirstWindow(TAt at, int n, int r) {
   return s;
 }
 
+// The plain passes, one pixel and one channel at a time: the reference of
+// the vector passes below, and the passes of builds without SSE2.
+
 // Box blur of rows y0 .. y1 - 1 of a w x h buffer, src -> dst.
-void BlurRows(const TColor32* src, TColor32* dst, int w, int r, int y0, int y1) {
+void BlurRowsPlain(const TColor32* src, TColor32* dst, int w, int r, int y0, int y1) {
   const std::uint32_t count = 2 * std::uint32_t(r) + 1;
   for (int y = y0; y < y1; ++y) {
     const TColor32* line = src + std::ptrdiff_t(y) * w;
@@ -86,7 +93,7 @@ void BlurRows(const TColor32* src, TColor32* dst, int w, int r, int y0, int y1) 
 
 // Box blur of columns x0 .. x1 - 1, src -> dst, a row at a time: one window
 // per column, so memory is read in row order.
-void BlurColumns(const TColor32* src, TColor32* dst, int w, int h, int r, int x0, int x1) {
+void BlurColumnsPlain(const TColor32* src, TColor32* dst, int w, int h, int r, int x0, int x1) {
   const std::uint32_t count = 2 * std::uint32_t(r) + 1;
   std::vector<TBoxSums> sums(static_cast<std::size_t>(x1 - x0));
   for (int x = x0; x < x1; ++x)
@@ -103,6 +110,127 @@ void BlurColumns(const TColor32* src, TColor32* dst, int w, int h, int r, int x0
     }
   }
 }
+
+#if defined(__SSE2__)
+// The same passes with the four sums of a window in one vector register,
+// lanes (blue, green, red) * alpha and alpha, in the pixel's byte order.
+// The integer sums are the plain ones (wrapping alike), and the mean takes
+// the same double operations lane by lane, so the pixels are identical.
+
+// The weighted lanes of two pixels, each below 2^16: 16-bit products suffice.
+inline void WeightedPair(__m128i pixels16, __m128i& first, __m128i& second) noexcept {
+  __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  alpha = _mm_insert_epi16(_mm_insert_epi16(alpha, 1, 3), 1, 7);  // alpha itself counts once
+  const __m128i products = _mm_mullo_epi16(pixels16, alpha);
+  first = _mm_unpacklo_epi16(products, _mm_setzero_si128());
+  second = _mm_unpackhi_epi16(products, _mm_setzero_si128());
+}
+
+// The lanes of `added` minus those of `removed`, to move a window by one.
+inline __m128i WeightedStep(TColor32 added, TColor32 removed) noexcept {
+  const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(added)), _mm_cvtsi32_si128(int(removed)));
+  __m128i in, out;
+  WeightedPair(_mm_unpacklo_epi8(pair, _mm_setzero_si128()), in, out);
+  return _mm_sub_epi32(in, out);
+}
+
+// Four adjacent pixels' weighted lanes.
+inline void Weighted4(const TColor32* p, __m128i (&lanes)[4]) noexcept {
+  const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  WeightedPair(_mm_unpacklo_epi8(pixels, _mm_setzero_si128()), lanes[0], lanes[1]);
+  WeightedPair(_mm_unpackhi_epi8(pixels, _mm_setzero_si128()), lanes[2], lanes[3]);
+}
+
+__m128i ToLanes(const TBoxSums& s) noexcept {
+  return _mm_setr_epi32(int(s.b), int(s.g), int(s.r), int(s.a));
+}
+
+// floor(n / count) for n < 2^24 as a product: with m = ceil(2^40 / count),
+// n * (m * count - 2^40) < 2^24 * count <= 2^40 keeps the error below one step.
+struct TDivide {
+  explicit TDivide(std::uint32_t count) noexcept : half(count / 2), m(((std::uint64_t{1} << 40) + count - 1) / count) {}
+  std::uint32_t Mean(std::uint32_t a) const noexcept { return std::uint32_t((std::uint64_t(a + half) * m) >> 40); }
+  std::uint32_t half;
+  std::uint64_t m;
+};
+
+// TBoxSums::Pixel of the lanes. A colour sum is at most 255 times the alpha
+// sum, so its mean rounds to 255 at most and needs no cap; the conversion
+// rounds half to even as RoundEven does (both follow the rounding mode).
+inline TColor32 MeanPixel(__m128i s, const TDivide& divide) noexcept {
+  const auto a = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(s, _MM_SHUFFLE(3, 3, 3, 3))));
+  if (a == 0) return 0;
+  const __m128d inv = _mm_set1_pd(1.0 / a);
+  // The colour lanes are below 2^31 (kVectorBlurMaxCount), so the signed
+  // conversion reads them right; the alpha lane's quotient is not used.
+  const __m128i bg = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(s), inv));
+  const __m128i rx = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(s, 8)), inv));
+  const __m128i bgr = _mm_unpacklo_epi64(bg, rx);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bgr, bgr), bgr);
+  const std::uint32_t alpha = std::min<std::uint32_t>(divide.Mean(a), 255);
+  return (std::uint32_t(_mm_cvtsi128_si32(bytes)) & 0xFFFFFFu) | alpha << 24;
+}
+
+// Windows up to this many pixels keep the colour sums below 2^31
+// (255 * 255 * count) and alpha below 2^24: wider ones take the plain passes.
+constexpr std::uint32_t kVectorBlurMaxCount = 33025;
+
+void BlurRows(const TColor32* src, TColor32* dst, int w, int r, int y0, int y1) {
+  const std::uint32_t count = 2 * std::uint32_t(r) + 1;
+  if (count > kVectorBlurMaxCount) return BlurRowsPlain(src, dst, w, r, y0, y1);
+  const TDivide divide(count);
+  for (int y = y0; y < y1; ++y) {
+    const TColor32* line = src + std::ptrdiff_t(y) * w;
+    TColor32* out = dst + std::ptrdiff_t(y) * w;
+    __m128i s = ToLanes(FirstWindow([line](int i) { return line[i]; }, w, r));
+    for (int x = 0; x < w; ++x) {
+      out[x] = MeanPixel(s, divide);
+      s = _mm_add_epi32(s, WeightedStep(line[std::min(x + r + 1, w - 1)], line[std::max(x - r, 0)]));
+    }
+  }
+}
+
+void BlurColumns(const TColor32* src, TColor32* dst, int w, int h, int r, int x0, int x1) {
+  const std::uint32_t count = 2 * std::uint32_t(r) + 1;
+  if (count > kVectorBlurMaxCount) return BlurColumnsPlain(src, dst, w, h, r, x0, x1);
+  const TDivide divide(count);
+  const int n = x1 - x0;
+  struct TLanes {
+    __m128i v;
+  };
+  std::vector<TLanes> sums(static_cast<std::size_t>(n));
+  for (int x = x0; x < x1; ++x)
+    sums[std::size_t(x - x0)].v = ToLanes(FirstWindow([&](int i) { return src[std::ptrdiff_t(i) * w + x]; }, h, r));
+  for (int y = 0; y < h; ++y) {
+    TColor32* out = dst + std::ptrdiff_t(y) * w + x0;
+    const TColor32* in = src + std::ptrdiff_t(std::min(y + r + 1, h - 1)) * w + x0;
+    const TColor32* gone = src + std::ptrdiff_t(std::max(y - r, 0)) * w + x0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i added[4], removed[4];
+      Weighted4(in + i, added);
+      Weighted4(gone + i, removed);
+      for (int k = 0; k < 4; ++k) {
+        __m128i& s = sums[std::size_t(i + k)].v;
+        out[i + k] = MeanPixel(s, divide);
+        s = _mm_sub_epi32(_mm_add_epi32(s, added[k]), removed[k]);
+      }
+    }
+    for (; i < n; ++i) {
+      __m128i& s = sums[std::size_t(i)].v;
+      out[i] = MeanPixel(s, divide);
+      s = _mm_add_epi32(s, WeightedStep(in[i], gone[i]));
+    }
+  }
+}
+#else
+void BlurRows(const TColor32* src, TColor32* dst, int w, int r, int y0, int y1) {
+  BlurRowsPlain(src, dst, w, r, y0, y1);
+}
+void BlurColumns(const TColor32* src, TColor32* dst, int w, int h, int r, int x0, int x1) {
+  BlurColumnsPlain(src, dst, w, h, r, x0, x1);
+}
+#endif
 
 // Blurs of at least this many pixels run on several threads, rows in groups and
 // columns in stripes: every line is summed as on one thread, so the pixels are
@@ -156,12 +284,16 @@ std::vector<int> BoxBlurRadii(double stdDev, int passes) {
   return radii;
 }
 
-void BoxGaussianBlur(TRaster32& img, TRect rect, double stdDev, int repeats) {
+namespace {
+
+void BoxBlur(TRaster32& img, TRect rect, double stdDev, int repeats, bool plain) {
   rect = Intersect(rect, img.Bounds());
   const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
   if (w < 2 || h < 2 || !(stdDev > 0)) return;
   std::vector<TColor32> a(std::size_t(w) * std::size_t(h)), b(a.size());
-  const bool parallel = a.size() >= kParallelBlurPixels;
+  const bool parallel = !plain && a.size() >= kParallelBlurPixels;
+  const auto rows = plain ? BlurRowsPlain : BlurRows;
+  const auto columns = plain ? BlurColumnsPlain : BlurColumns;
   for (int y = 0; y < h; ++y)
     std::memcpy(a.data() + std::ptrdiff_t(y) * w, img.PixelRow(rect.Top + y) + rect.Left, std::size_t(w) * sizeof(TColor32));
   for (int r : BoxBlurRadii(stdDev, repeats + 1)) {
@@ -169,14 +301,24 @@ void BoxGaussianBlur(TRaster32& img, TRect rect, double stdDev, int repeats) {
     r = std::clamp(r, 0, engine::raster::kMaxImageSide);
     if (r == 0) continue;
     InPieces(parallel, h, kBlurRowsPerItem,
-             [&](int y0, int y1) { BlurRows(a.data(), b.data(), w, r, y0, y1); });
+             [&](int y0, int y1) { rows(a.data(), b.data(), w, r, y0, y1); });
     InPieces(parallel, w, kBlurColumnsPerItem,
-             [&](int x0, int x1) { BlurColumns(b.data(), a.data(), w, h, r, x0, x1); });
+             [&](int x0, int x1) { columns(b.data(), a.data(), w, h, r, x0, x1); });
   }
   img.BeginUpdate();
   for (int y = 0; y < h; ++y)
     std::memcpy(img.PixelRow(rect.Top + y) + rect.Left, a.data() + std::ptrdiff_t(y) * w, std::size_t(w) * sizeof(TColor32));
   img.EndUpdate();
+}
+
+}  // namespace
+
+void BoxGaussianBlur(TRaster32& img, TRect rect, double stdDev, int repeats) {
+  BoxBlur(img, rect, stdDev, repeats, false);
+}
+
+void BoxGaussianBlurPlain(TRaster32& img, TRect rect, double stdDev, int repeats) {
+  BoxBlur(img, rect, stdDev, repeats, true);
 }
 
 void ColorMatrix(const TRaster32& src, TRaster32& dst, std::span<const double> values) {

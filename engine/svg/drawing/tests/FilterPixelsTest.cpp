@@ -94,6 +94,40 @@ TEST(BoxGaussianBlurTest, LargeImagesBlurOnThreadsWithTheSamePixels) {
   }
 }
 
+// The vector passes against the plain ones on seeded random pixels: widths
+// that leave 1 to 3 columns after the groups of four, lines shorter than the
+// window, transparent stretches (windows summing to nothing), opaque and
+// nearly transparent pixels, and an image large enough for threads.
+struct TBlurCase {
+  const char* name;
+  int width, height;
+  double stdDev;
+  int transparentPercent;
+};
+constexpr TBlurCase kBlurCases[] = {
+    {"Tiny", 3, 2, 0.7, 0},          {"OddWidths", 37, 23, 2.5, 20},
+    {"WindowPastTheEdges", 9, 6, 30, 10}, {"MostlyTransparent", 64, 50, 4, 90},
+    {"Threads", 301, 203, 6, 30},    {"WideWindow", 150, 11, 400, 0},
+};
+class BoxBlurVectorTest : public testing::TestWithParam<TBlurCase> {};
+TEST_P(BoxBlurVectorTest, MatchesThePlainPasses) {
+  const TBlurCase& c = GetParam();
+  std::srand(11);
+  TRaster32 img(c.width, c.height);
+  for (TColor32& p : img.Pixels()) {
+    const int kind = std::rand() % 100;
+    const TColor32 a = kind < c.transparentPercent ? 0 : kind % 7 == 0 ? 255 : kind % 5 == 0 ? 1 : TColor32(std::rand() % 256);
+    p = (a << 24) | (TColor32(std::rand()) & 0xFFFFFF);
+  }
+  TRaster32 plain = img;
+  BoxGaussianBlur(img, img.Bounds(), c.stdDev, 2);
+  BoxGaussianBlurPlain(plain, plain.Bounds(), c.stdDev, 2);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) ASSERT_EQ(img.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BoxBlurVectorTest, testing::ValuesIn(kBlurCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ColorMatrixTest, SignedCoefficientsInvertAndResultsClamp) {
   TRaster32 img = Filled(3, 1, 0xFF0A141E);
   img.SetPixel(1, 0, 0x80FFFFFF);

@@ -29,6 +29,9 @@ std::vector<int> BoxBlurRadii(double stdDev, int passes);
 // Nothing happens for a rectangle narrower or lower than 2 pixels or a
 // deviation of 0 or less.
 void BoxGaussianBlur(TRaster32& img, TRect rect, double stdDev, int repeats);
+// The same blur one pixel and one channel at a time on one thread: the
+// reference of BoxGaussianBlur's vector passes (the pixels are identical).
+void BoxGaussianBlurPlain(TRaster32& img, TRect rect, double stdDev, int repeats);
 
 // dst := src through a 4 x 5 colour matrix (rows R, G, B, A; columns R, G,
 // B, A and a constant scaled by 255). Coefficients keep their sign; results

@@ -1,5 +1,6 @@
 #include <host/Fonts.h>
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -13,55 +14,123 @@
 namespace host {
 namespace {
 
-// fontconfig's configuration is loaded on the first request only, so that a
-// process that never draws text never scans the installed fonts.
+// fontconfig is opened with its configuration on the first request only, so
+// that a process that never draws text neither loads the library (with
+// freetype, expat and theirs: about 0.7 ms of every start) nor scans the
+// installed fonts. The soname is the one of every fontconfig release since 2.0.
+constexpr const char* kFontconfigLibrary = "libfontconfig.so.1";
+
+// The fontconfig functions used here, looked up in the opened library.
+struct TFontconfig {
+  decltype(&::FcInitLoadConfigAndFonts) InitLoadConfigAndFonts = nullptr;
+  decltype(&::FcConfigDestroy) ConfigDestroy = nullptr;
+  decltype(&::FcFini) Fini = nullptr;
+  decltype(&::FcPatternCreate) PatternCreate = nullptr;
+  decltype(&::FcPatternDestroy) PatternDestroy = nullptr;
+  decltype(&::FcPatternAddString) PatternAddString = nullptr;
+  decltype(&::FcPatternGetString) PatternGetString = nullptr;
+  decltype(&::FcPatternGetInteger) PatternGetInteger = nullptr;
+  decltype(&::FcPatternGetDouble) PatternGetDouble = nullptr;
+  decltype(&::FcPatternGetBool) PatternGetBool = nullptr;
+  decltype(&::FcObjectSetCreate) ObjectSetCreate = nullptr;
+  decltype(&::FcObjectSetAdd) ObjectSetAdd = nullptr;
+  decltype(&::FcObjectSetDestroy) ObjectSetDestroy = nullptr;
+  decltype(&::FcFontList) FontList = nullptr;
+  decltype(&::FcFontSort) FontSort = nullptr;
+  decltype(&::FcFontSetDestroy) FontSetDestroy = nullptr;
+  decltype(&::FcConfigSubstitute) ConfigSubstitute = nullptr;
+  decltype(&::FcDefaultSubstitute) DefaultSubstitute = nullptr;
+  decltype(&::FcWeightToOpenTypeDouble) WeightToOpenTypeDouble = nullptr;
+};
+
 std::mutex gFcMutex;
+TFontconfig gFc;
+void* gLibrary = nullptr;
 FcConfig* gConfig = nullptr;
 bool gConfigTried = false;
 
+template <class TFunction>
+bool Bind(void* library, const char* name, TFunction& function) {
+  function = reinterpret_cast<TFunction>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Opens the library and binds every function; false (nothing kept) when the
+// library or one of them is missing.
+bool OpenFontconfig() {
+  void* library = dlopen(kFontconfigLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return false;
+  TFontconfig fc;
+  const bool bound = Bind(library, "FcInitLoadConfigAndFonts", fc.InitLoadConfigAndFonts) &&
+                     Bind(library, "FcConfigDestroy", fc.ConfigDestroy) && Bind(library, "FcFini", fc.Fini) &&
+                     Bind(library, "FcPatternCreate", fc.PatternCreate) &&
+                     Bind(library, "FcPatternDestroy", fc.PatternDestroy) &&
+                     Bind(library, "FcPatternAddString", fc.PatternAddString) &&
+                     Bind(library, "FcPatternGetString", fc.PatternGetString) &&
+                     Bind(library, "FcPatternGetInteger", fc.PatternGetInteger) &&
+                     Bind(library, "FcPatternGetDouble", fc.PatternGetDouble) &&
+                     Bind(library, "FcPatternGetBool", fc.PatternGetBool) &&
+                     Bind(library, "FcObjectSetCreate", fc.ObjectSetCreate) &&
+                     Bind(library, "FcObjectSetAdd", fc.ObjectSetAdd) &&
+                     Bind(library, "FcObjectSetDestroy", fc.ObjectSetDestroy) &&
+                     Bind(library, "FcFontList", fc.FontList) && Bind(library, "FcFontSort", fc.FontSort) &&
+                     Bind(library, "FcFontSetDestroy", fc.FontSetDestroy) &&
+                     Bind(library, "FcConfigSubstitute", fc.ConfigSubstitute) &&
+                     Bind(library, "FcDefaultSubstitute", fc.DefaultSubstitute) &&
+                     Bind(library, "FcWeightToOpenTypeDouble", fc.WeightToOpenTypeDouble);
+  if (!bound) {
+    dlclose(library);
+    return false;
+  }
+  gLibrary = library;
+  gFc = fc;
+  return true;
+}
+
 // Gives fontconfig's configuration and caches back at exit (leak checkers
-// would report them otherwise).
+// would report them otherwise). The library stays mapped: other code of the
+// process (a window toolkit) may use it too.
 struct TFontconfigRelease {
   ~TFontconfigRelease() {
     std::lock_guard lock(gFcMutex);
-    if (!gConfigTried) return;
-    if (gConfig != nullptr) FcConfigDestroy(gConfig);
+    if (gLibrary == nullptr) return;
+    if (gConfig != nullptr) gFc.ConfigDestroy(gConfig);
     gConfig = nullptr;
-    FcFini();
+    gFc.Fini();
   }
 } gRelease;
 
 FcConfig* Config() {
   if (!gConfigTried) {
     gConfigTried = true;
-    gConfig = FcInitLoadConfigAndFonts();
+    if (OpenFontconfig()) gConfig = gFc.InitLoadConfigAndFonts();
   }
   return gConfig;
 }
 
-struct TPatternFree { void operator()(FcPattern* p) const noexcept { FcPatternDestroy(p); } };
-struct TFontSetFree { void operator()(FcFontSet* s) const noexcept { FcFontSetDestroy(s); } };
-struct TObjectSetFree { void operator()(FcObjectSet* s) const noexcept { FcObjectSetDestroy(s); } };
+struct TPatternFree { void operator()(FcPattern* p) const noexcept { gFc.PatternDestroy(p); } };
+struct TFontSetFree { void operator()(FcFontSet* s) const noexcept { gFc.FontSetDestroy(s); } };
+struct TObjectSetFree { void operator()(FcObjectSet* s) const noexcept { gFc.ObjectSetDestroy(s); } };
 using TPatternPtr = std::unique_ptr<FcPattern, TPatternFree>;
 using TFontSetPtr = std::unique_ptr<FcFontSet, TFontSetFree>;
 using TObjectSetPtr = std::unique_ptr<FcObjectSet, TObjectSetFree>;
 
 std::string StringOf(FcPattern* p, const char* object) {
   FcChar8* s = nullptr;
-  if (FcPatternGetString(p, object, 0, &s) != FcResultMatch || s == nullptr) return {};
+  if (gFc.PatternGetString(p, object, 0, &s) != FcResultMatch || s == nullptr) return {};
   return reinterpret_cast<const char*>(s);
 }
 
 int IntOf(FcPattern* p, const char* object, int fallback) {
   int v = 0;
-  return FcPatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : fallback;
+  return gFc.PatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : fallback;
 }
 
 double DoubleOf(FcPattern* p, const char* object, double fallback) {
   double d = 0;
-  if (FcPatternGetDouble(p, object, 0, &d) == FcResultMatch) return d;
+  if (gFc.PatternGetDouble(p, object, 0, &d) == FcResultMatch) return d;
   int i = 0;
-  if (FcPatternGetInteger(p, object, 0, &i) == FcResultMatch) return i;
+  if (gFc.PatternGetInteger(p, object, 0, &i) == FcResultMatch) return i;
   return fallback;
 }
 
@@ -88,7 +157,7 @@ bool IsTrueTypeFile(const std::string& file) {
 bool IsUsableFace(FcPattern* p) {
   if (IntOf(p, FC_INDEX, 0) != 0) return false;
   FcBool variable = FcFalse;
-  if (FcPatternGetBool(p, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) return false;
+  if (gFc.PatternGetBool(p, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) return false;
   const std::string file = StringOf(p, FC_FILE);
   return !file.empty() && IsTrueTypeFile(file);
 }
@@ -99,13 +168,16 @@ struct TFaceEntry {
 };
 
 std::vector<THostFontFace> UsableFacesOf(FcConfig* config, const std::string& family) {
-  TPatternPtr pattern(FcPatternCreate());
+  TPatternPtr pattern(gFc.PatternCreate());
   if (!pattern) return {};
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  TObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_WEIGHT, FC_SLANT,
-                                         FC_WIDTH, FC_FILE, FC_INDEX, FC_VARIABLE, nullptr));
+  gFc.PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  TObjectSetPtr objects(gFc.ObjectSetCreate());
   if (!objects) return {};
-  TFontSetPtr set(FcFontList(config, pattern.get(), objects.get()));
+  for (const char* object : {FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, FC_INDEX,
+                             FC_VARIABLE}) {
+    if (!gFc.ObjectSetAdd(objects.get(), object)) return {};
+  }
+  TFontSetPtr set(gFc.FontList(config, pattern.get(), objects.get()));
   if (!set) return {};
   std::vector<TFaceEntry> entries;
   for (int i = 0; i < set->nfont; ++i) {
@@ -116,7 +188,7 @@ std::vector<THostFontFace> UsableFacesOf(FcConfig* config, const std::string& fa
     e.face.style = StringOf(p, FC_STYLE);
     e.face.fullName = StringOf(p, FC_FULLNAME);
     e.face.weight = int(std::nearbyint(
-        FcWeightToOpenTypeDouble(DoubleOf(p, FC_WEIGHT, FC_WEIGHT_REGULAR))));
+        gFc.WeightToOpenTypeDouble(DoubleOf(p, FC_WEIGHT, FC_WEIGHT_REGULAR))));
     e.face.italic = IntOf(p, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
     e.face.file = StringOf(p, FC_FILE);
     e.normalWidth = IntOf(p, FC_WIDTH, FC_WIDTH_NORMAL) == FC_WIDTH_NORMAL;
@@ -141,13 +213,13 @@ std::vector<THostFontFace> UsableFacesOf(FcConfig* config, const std::string& fa
 // The first family of fontconfig's substitution order for `name` that has a
 // usable face.
 std::vector<THostFontFace> SubstituteFaces(FcConfig* config, const std::string& name) {
-  TPatternPtr pattern(FcPatternCreate());
+  TPatternPtr pattern(gFc.PatternCreate());
   if (!pattern) return {};
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
+  gFc.PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  gFc.ConfigSubstitute(config, pattern.get(), FcMatchPattern);
+  gFc.DefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  TFontSetPtr sorted(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+  TFontSetPtr sorted(gFc.FontSort(config, pattern.get(), FcFalse, nullptr, &result));
   if (!sorted) return {};
   for (int i = 0; i < sorted->nfont; ++i) {
     FcPattern* p = sorted->fonts[i];

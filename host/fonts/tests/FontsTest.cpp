@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -64,6 +66,20 @@ TEST(HostFonts, ReadsAWholeFontFile) {
   missing.file = "/nonexistent/font.ttf";
   EXPECT_FALSE(host::ReadFontFile(missing, data));
   EXPECT_TRUE(data.empty());
+}
+
+// A process that asks for no font never maps fontconfig (nor what it
+// loads); the first request opens it. Run in a fresh process of its own.
+TEST(HostFontsDeathTest, FontconfigIsLoadedOnTheFirstRequestOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto loaded = [] { return dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+        const bool before = loaded();
+        const bool found = !host::EnumerateFamily("DejaVu Sans").empty();
+        std::exit(!before && found && loaded() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

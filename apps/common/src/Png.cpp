@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "apps/FileIO.h"
 #include "apps/PaintTarget.h"
 
@@ -30,10 +34,39 @@ const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
   return table;
 }
 
-// Un-premultiplies `count` target pixels into RGBA bytes.
+// Un-premultiplies `count` target pixels into RGBA bytes. Icons are mostly
+// opaque or transparent: four such pixels in a row are converted at once
+// (opaque ones keep their colour bytes, transparent ones become 0).
 void UnpremultiplyRow(const std::uint32_t* pixels, std::size_t count, std::uint8_t* out) noexcept {
   const auto& table = UnpremultiplyTable();
-  for (std::size_t i = 0; i < count; ++i, out += 4) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= count; i += 4, out += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+    const __m128i alpha = _mm_srli_epi32(v, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+      // Bytes B G R A in memory become R G B A: blue and red change places.
+      const __m128i ga = _mm_and_si128(v, _mm_set1_epi32(int(0xFF00FF00u)));
+      const __m128i rb = _mm_and_si128(v, _mm_set1_epi32(0x00FF00FF));
+      const __m128i rgba = _mm_or_si128(ga, _mm_or_si128(_mm_srli_epi32(rb, 16), _mm_slli_epi32(rb, 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), rgba);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
+      continue;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::uint32_t pixel = pixels[i + k];
+      const std::uint8_t* row = table.data() + (pixel >> 24) * 256;
+      out[4 * k] = row[(pixel >> 16) & 0xFF];
+      out[4 * k + 1] = row[(pixel >> 8) & 0xFF];
+      out[4 * k + 2] = row[pixel & 0xFF];
+      out[4 * k + 3] = static_cast<std::uint8_t>(pixel >> 24);
+    }
+  }
+#endif
+  for (; i < count; ++i, out += 4) {
     const std::uint32_t pixel = pixels[i];
     const unsigned a = pixel >> 24;
     const std::uint8_t* row = table.data() + a * 256;

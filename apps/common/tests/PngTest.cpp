@@ -60,6 +60,36 @@ TEST(BitmapToPngTest, HalfCasesRoundToEvenAndOverflowCaps) {
   EXPECT_EQ(Rgba(image, 2, 0), (std::vector<std::uint8_t>{255, 0, 0, 10}));
 }
 
+// Rows mixing runs of opaque, transparent and translucent pixels (and
+// invalid premultiplied ones: colour above alpha), at every offset of the
+// groups of four and with short tails, against the per-pixel rule.
+TEST(BitmapToPngTest, RunsOfOpaqueAndTransparentPixelsConvertLikeSinglePixels) {
+  std::mt19937 random(9);
+  for (int width : {1, 3, 4, 7, 33}) {
+    PaintTarget target(width, 40);
+    for (auto& pixel : target.Pixels()) {
+      const int kind = int(random() % 3);
+      const std::uint32_t a = kind == 0 ? 255 : kind == 1 ? 0 : random() % 256;
+      pixel = (a << 24) | (random() & 0xFFFFFF);
+    }
+    const TPngImage image = BitmapToPng(target);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = target.Pixels()[std::size_t(y) * width + x];
+        const unsigned a = p >> 24;
+        const auto channel = [a](unsigned c) -> std::uint8_t {
+          if (a == 0) return 0;
+          const unsigned q = c * 255 / a, twiceRest = 2 * (c * 255 % a);
+          const unsigned rounded = q + (twiceRest > a || (twiceRest == a && (q & 1) != 0));
+          return std::uint8_t(std::min(rounded, 255u));
+        };
+        ASSERT_EQ(Rgba(image, x, y), (std::vector<std::uint8_t>{channel((p >> 16) & 255), channel((p >> 8) & 255),
+                                                                channel(p & 255), std::uint8_t(a)}))
+            << width << ": " << x << "," << y;
+      }
+  }
+}
+
 TEST(BitmapToPngTest, EmptyTargetGivesOneTransparentPixel) {
   const TPngImage image = BitmapToPng(PaintTarget(0, 7));
   EXPECT_EQ(image.Width, 1);

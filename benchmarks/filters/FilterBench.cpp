@@ -23,34 +23,25 @@ TRaster32 Layer() {
   return img;
 }
 
-void BM_GaussianBlur(benchmark::State& state) {
+// The blur at deviation range(0); `blur` is BoxGaussianBlur or its plain
+// reference (one channel at a time, one thread: with taskset on one core the
+// two compare per pixel).
+template <auto blur>
+void BM_Blur(benchmark::State& state) {
   const TRaster32 src = Layer();
   TRaster32 img(kSide, kSide);
   for (auto _ : state) {
     state.PauseTiming();
     CopyImage(src, img);
     state.ResumeTiming();
-    BoxGaussianBlur(img, img.Bounds(), double(state.range(0)), 2);
+    blur(img, img.Bounds(), double(state.range(0)), 2);
     benchmark::DoNotOptimize(img.PixelBase());
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
+void BM_GaussianBlur(benchmark::State& state) { BM_Blur<BoxGaussianBlur>(state); }
+void BM_GaussianBlurPlain(benchmark::State& state) { BM_Blur<BoxGaussianBlurPlain>(state); }
 BENCHMARK(BM_GaussianBlur)->Arg(2)->Arg(40)->Unit(benchmark::kMillisecond);
-
-// The plain passes (one channel at a time, one thread) that the vector
-// passes must match: with taskset on one core the two compare per pixel.
-void BM_GaussianBlurPlain(benchmark::State& state) {
-  const TRaster32 src = Layer();
-  TRaster32 img(kSide, kSide);
-  for (auto _ : state) {
-    state.PauseTiming();
-    CopyImage(src, img);
-    state.ResumeTiming();
-    BoxGaussianBlurPlain(img, img.Bounds(), double(state.range(0)), 2);
-    benchmark::DoNotOptimize(img.PixelBase());
-  }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
-}
 BENCHMARK(BM_GaussianBlurPlain)->Arg(2)->Arg(40)->Unit(benchmark::kMillisecond);
 
 void BM_ColorMatrix(benchmark::State& state) {

@@ -43,16 +43,7 @@ struct TJob {
 
 class TPool {
 public:
-  TPool() {
-    const int helpers = ParallelThreads() - 1;
-    for (int i = 0; i < helpers; ++i) {
-      try {
-        fThreads.emplace_back([this] { Serve(); });
-      } catch (const std::system_error&) {
-        break;  // fewer helpers: the callers do more themselves
-      }
-    }
-  }
+  TPool() { fThreads.reserve(std::size_t(fMaxHelpers)); }
   ~TPool() {
     {
       std::lock_guard lock(fMutex);
@@ -65,11 +56,13 @@ public:
   TPool& operator=(const TPool&) = delete;
 
   void Run(TJob& job, int maxHelpers) {
-    const int offered = std::min({maxHelpers, static_cast<int>(fThreads.size()),
-                                  static_cast<int>(std::min<std::size_t>(job.count, 1 << 20)) - 1});
-    if (offered > 0) {
+    const int wanted = std::min({maxHelpers, fMaxHelpers, static_cast<int>(std::min<std::size_t>(job.count, 1 << 20)) - 1});
+    int offered = 0;
+    if (wanted > 0) {
       {
         std::lock_guard lock(fMutex);
+        Grow(wanted);
+        offered = std::min(wanted, static_cast<int>(fThreads.size()));
         for (int i = 0; i < offered; ++i) fQueue.push_back(&job);
       }
       offered == 1 ? fWake.notify_one() : fWake.notify_all();
@@ -83,6 +76,18 @@ public:
   }
 
 private:
+  // Starts helpers until there are `wanted` (fMutex held): a process whose
+  // work splits in two never starts the other threads.
+  void Grow(int wanted) {
+    while (static_cast<int>(fThreads.size()) < wanted && !fGrowFailed) {
+      try {
+        fThreads.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        fGrowFailed = true;  // fewer helpers: the callers do more themselves
+      }
+    }
+  }
+
   void Serve() {
     std::unique_lock lock(fMutex);
     for (;;) {
@@ -103,6 +108,8 @@ private:
   std::condition_variable fDone;
   std::deque<TJob*> fQueue;
   bool fStop = false;
+  bool fGrowFailed = false;
+  const int fMaxHelpers = ParallelThreads() - 1;
   std::vector<std::jthread> fThreads;  // last: joined before the rest goes
 };
 

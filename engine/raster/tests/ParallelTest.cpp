@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -57,6 +59,27 @@ TEST(RunInParallelTest, AFailingItemIsPassedOnAndNestedCallsFinish) {
   std::atomic<int> inner{0};
   RunInParallel(16, 7, [&](std::size_t) { RunInParallel(16, 7, [&](std::size_t) { ++inner; }); });
   EXPECT_EQ(inner.load(), 256);
+}
+
+// Helpers start as work asks for them: in a fresh process, work of two items
+// starts one thread beside the caller, and larger work the rest.
+TEST(RunInParallelDeathTest, HelpersStartAsFirstNeeded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto threads = [] {
+          const std::filesystem::directory_iterator tasks("/proc/self/task");
+          return int(std::distance(begin(tasks), end(tasks)));
+        };
+        const int before = threads();
+        RunInParallel(2, 7, [](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+        const int afterTwo = threads();
+        RunInParallel(100, 7, [](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        const bool ok = ParallelThreads() == 1 ? afterTwo == before
+                                               : afterTwo == before + 1 && threads() == before + ParallelThreads() - 1;
+        std::exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Work on large images split over threads. One process-wide pool of helper
 // threads serves every caller, so that pieces of work running at the same time
 // (images converted in parallel) share the cores instead of each starting a
-// full set. The pool starts on first use: small images never start it.
+// full set. Helper threads start when work first asks for them, as many as
+// it asks for: small images start none, work split in two starts one.
 #include <cstddef>
 #include <functional>
 

@@ -92,6 +92,9 @@ constexpr std::size_t kDeflateWindow = 32768;
 // Images are cut into bands of about this size, several per thread, so that
 // threads done with an easy band take the next one.
 constexpr std::size_t kBandBytes = 256 * 1024;
+// Fewest bands of an image cut into bands: a mid-sized image (384 x 384
+// pixels) in four quarters.
+constexpr std::size_t kMinBands = 4;
 constexpr std::size_t kMaxBands = 32;
 // Very large images take more bands than that, so that no band holds more
 // than this much filtered data while it is compressed (each running band
@@ -270,7 +273,7 @@ int BandCount(int width, int height, int threads) {
     if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels || ParallelThreads() == 1) return 1;
     const std::size_t bytes = (static_cast<std::size_t>(width) * 4 + 1) * static_cast<std::size_t>(height);
     threads = static_cast<int>(
-        std::max(std::clamp<std::size_t>(bytes / kBandBytes, 2, kMaxBands), (bytes + kMaxBandBytes - 1) / kMaxBandBytes));
+        std::max(std::clamp<std::size_t>(bytes / kBandBytes, kMinBands, kMaxBands), (bytes + kMaxBandBytes - 1) / kMaxBandBytes));
   }
   return std::clamp(threads, 1, height);
 }

@@ -76,11 +76,13 @@ struct TPngImage {
 using TPngRowSource = std::function<void(int y, std::uint8_t* rgba)>;
 
 // Images of at least this many pixels have their rows filtered and compressed
-// in row bands on several threads: at 512 x 512 pixels that saves a third of
-// the time or more, at 256 x 256 the threads cost what they save.
-inline constexpr std::int64_t kPngParallelMinPixels = 512 * 512;
+// in row bands on several threads. Deflate at level 7 takes 10 to 30 ms of a
+// 384 x 384 icon's conversion (96 px at 400 %), enough to pay for four bands'
+// own cost (their compressor states, the 32 KiB each is primed with, waking
+// helpers); at 192 x 192 that cost ate the gain on a loaded machine.
+inline constexpr std::int64_t kPngParallelMinPixels = 384 * 384;
 // The band count that picks by size: one stream below kPngParallelMinPixels
-// (or on one core), otherwise bands of about 256 KiB, 2 to 32 of them.
+// (or on one core), otherwise bands of about 256 KiB, 4 to 32 of them.
 inline constexpr int kPngThreadsBySize = 0;
 
 // The PNG file of a width x height RGBA image (both above 0) whose rows

@@ -290,24 +290,31 @@ void BoxBlur(TRaster32& img, TRect rect, double stdDev, int repeats, bool plain)
   rect = Intersect(rect, img.Bounds());
   const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
   if (w < 2 || h < 2 || !(stdDev > 0)) return;
-  std::vector<TColor32> a(std::size_t(w) * std::size_t(h)), b(a.size());
-  const bool parallel = !plain && a.size() >= kParallelBlurPixels;
+  const std::size_t count = std::size_t(w) * std::size_t(h);
+  // The whole image (a filter primitive's case) is blurred in its own
+  // buffer; a part of it is copied out and back.
+  const bool whole = w == img.Width() && h == img.Height();
+  std::vector<TColor32> part(whole ? 0 : count), b(count);
+  TColor32* a = whole ? img.Pixels().data() : part.data();
+  const bool parallel = !plain && count >= kParallelBlurPixels;
   const auto rows = plain ? BlurRowsPlain : BlurRows;
   const auto columns = plain ? BlurColumnsPlain : BlurColumns;
-  for (int y = 0; y < h; ++y)
-    std::memcpy(a.data() + std::ptrdiff_t(y) * w, img.PixelRow(rect.Top + y) + rect.Left, std::size_t(w) * sizeof(TColor32));
+  if (!whole) {
+    for (int y = 0; y < h; ++y)
+      std::memcpy(a + std::ptrdiff_t(y) * w, img.PixelRow(rect.Top + y) + rect.Left, std::size_t(w) * sizeof(TColor32));
+  }
   for (int r : BoxBlurRadii(stdDev, repeats + 1)) {
     // A window wider than the largest image adds nothing but repeated edges.
     r = std::clamp(r, 0, engine::raster::kMaxImageSide);
     if (r == 0) continue;
-    InPieces(parallel, h, kBlurRowsPerItem,
-             [&](int y0, int y1) { rows(a.data(), b.data(), w, r, y0, y1); });
-    InPieces(parallel, w, kBlurColumnsPerItem,
-             [&](int x0, int x1) { columns(b.data(), a.data(), w, h, r, x0, x1); });
+    InPieces(parallel, h, kBlurRowsPerItem, [&](int y0, int y1) { rows(a, b.data(), w, r, y0, y1); });
+    InPieces(parallel, w, kBlurColumnsPerItem, [&](int x0, int x1) { columns(b.data(), a, w, h, r, x0, x1); });
   }
   img.BeginUpdate();
-  for (int y = 0; y < h; ++y)
-    std::memcpy(img.PixelRow(rect.Top + y) + rect.Left, a.data() + std::ptrdiff_t(y) * w, std::size_t(w) * sizeof(TColor32));
+  if (!whole) {
+    for (int y = 0; y < h; ++y)
+      std::memcpy(img.PixelRow(rect.Top + y) + rect.Left, a + std::ptrdiff_t(y) * w, std::size_t(w) * sizeof(TColor32));
+  }
   img.EndUpdate();
 }
 

@@ -294,7 +294,7 @@ void BoxBlur(TRaster32& img, TRect rect, double stdDev, int repeats, bool plain)
   // The whole image (a filter primitive's case) is blurred in its own
   // buffer; a part of it is copied out and back.
   const bool whole = w == img.Width() && h == img.Height();
-  std::vector<TColor32> part(whole ? 0 : count), b(count);
+  engine::raster::TArrayOfColor32 part(whole ? 0 : count), b(count);  // b: every pixel written before read
   TColor32* a = whole ? img.Pixels().data() : part.data();
   const bool parallel = !plain && count >= kParallelBlurPixels;
   const auto rows = plain ? BlurRowsPlain : BlurRows;

@@ -6,7 +6,6 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
-#include <streambuf>
 #include <thread>
 #include <vector>
 
@@ -28,29 +27,6 @@ namespace {
 using engine::raster::TColor32;
 
 constexpr const char* kEmptySvg = "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>";
-
-// A read-only, seekable stream over bytes the caller keeps alive.
-class TMemoryBuffer : public std::streambuf {
-public:
-  explicit TMemoryBuffer(std::string_view bytes) {
-    char* begin = const_cast<char*>(bytes.data());
-    setg(begin, begin, begin + bytes.size());
-  }
-
-protected:
-  pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-    off_type base = 0;
-    if (dir == std::ios_base::cur) base = gptr() - eback();
-    else if (dir == std::ios_base::end) base = egptr() - eback();
-    return seekpos(pos_type(base + offset), std::ios_base::in);
-  }
-  pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
-    const off_type at = off_type(pos);
-    if (at < 0 || at > egptr() - eback()) return pos_type(off_type(-1));
-    setg(eback(), eback() + at, egptr());
-    return pos;
-  }
-};
 
 // This platform has no system colours; every index resolves to black.
 TColor ResolveSystemColor(TColor color) noexcept { return color < 0 ? 0 : color; }
@@ -111,11 +87,11 @@ TRaster32SVG::TRaster32SVG()
 TRaster32SVG::~TRaster32SVG() = default;
 
 void TRaster32SVG::LoadDocument(std::string_view bytes) {
-  TMemoryBuffer buffer(bytes);
-  std::istream stream(&buffer);
   bool loaded = false;
   try {
-    loaded = fSvgReader->LoadFromStream(stream);
+    // The reader parses FSource in place, which stays unchanged until the
+    // reader is cleared or loads again.
+    loaded = fSvgReader->LoadFromBorrowedBuffer(bytes);
   } catch (...) {
     // A value that stops the load (a zero scaling factor) leaves no usable document.
     fSvgReader->Clear();
@@ -159,12 +135,14 @@ void TRaster32SVG::LoadFromStream(std::istream& stream) {
   }
   std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
   if (offset > bytes.size()) offset = bytes.size();
+  fSvgReader->Clear();  // its tree views the old source
   FSource = std::move(bytes);
   LoadDocument(std::string_view(FSource).substr(offset));
 }
 
 void TRaster32SVG::LoadFromFile(const std::string& fileName) {
   std::vector<std::uint8_t> bytes = ReadWholeFile(fileName, kMaxSvgFileBytes);
+  fSvgReader->Clear();  // its tree views the old source
   FSource.assign(bytes.begin(), bytes.end());
   bytes = {};
   LoadDocument(FSource);
@@ -172,6 +150,7 @@ void TRaster32SVG::LoadFromFile(const std::string& fileName) {
 
 void TRaster32SVG::SetSource(const std::string& source) {
   if (source == FSource) return;
+  fSvgReader->Clear();  // its tree views the old source
   FSource = source;
   Reload();
 }

@@ -125,7 +125,7 @@ bool TSymbolElement::ReadAttribute(TAttr attr, std::string_view value) {
 
 bool TPathElement::ReadAttribute(TAttr attr, std::string_view value) {
   if (attr != TAttr::aD) return TShapeElement::ReadAttribute(attr, value);
-  fSvgPaths->Parse(value);
+  if (fReader == nullptr || !fReader->NotePathData(*fSvgPaths, value)) fSvgPaths->Parse(value);
   return true;
 }
 

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <istream>
 #include <string>
 
+#include <engine/raster/Parallel.h>
 #include <engine/svg/ElementNames.h>
 #include <engine/svg/Elements.h>
 #include <engine/svg/ImageLoading.h>
 #include <engine/svg/NameHash.h>
+#include <engine/svg/SvgPath.h>
 #include <engine/svg/XmlParser.h>
 #include <engine/vector/Matrix.h>
 
@@ -17,6 +20,10 @@ namespace engine::svg {
 namespace {
 
 constexpr std::uint32_t kHashSvg = NameHash("svg");
+
+// Path data of a document below this many bytes is parsed on the loading
+// thread alone: handing it to helpers would cost more than it saves.
+constexpr std::size_t kParallelPathDataBytes = std::size_t{256} << 10;
 
 // Ids with bytes above 127 compare byte-exact beyond ASCII case folding:
 // there is no locale-independent case folding for them to rely on.
@@ -97,6 +104,8 @@ void TSvgReader::Clear() {
   fSimpleDrawList.clear();
   fLoadWarnings.Clear();
   fReferrers.clear();
+  fNotedPathData.clear();
+  fNotingPathData = false;
 }
 
 void TSvgReader::WarnParseLimits() {
@@ -121,14 +130,55 @@ void TSvgReader::WarnParseLimits() {
   }
 }
 
+bool TSvgReader::NotePathData(TSvgPath& path, std::string_view data) {
+  if (!fNotingPathData) return false;
+  fNotedPathData.push_back({&path, data});
+  return true;
+}
+
+void TSvgReader::ParseNotedPathData() {
+  fNotingPathData = false;
+  std::vector<TNotedPathData> noted = std::move(fNotedPathData);
+  fNotedPathData.clear();
+  // A path noted twice (a repeated attribute) takes its last text, as parsing
+  // each in turn would; no path may be parsed by two threads at once.
+  std::stable_sort(noted.begin(), noted.end(),
+                   [](const TNotedPathData& a, const TNotedPathData& b) { return std::less<>()(a.path, b.path); });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < noted.size(); ++i) {
+    if (i + 1 < noted.size() && noted[i + 1].path == noted[i].path) continue;
+    noted[kept++] = noted[i];
+  }
+  noted.resize(kept);
+  // Longest first, so that the threads end together.
+  std::sort(noted.begin(), noted.end(), [](const TNotedPathData& a, const TNotedPathData& b) {
+    return a.data.size() > b.data.size();
+  });
+  std::size_t totalBytes = 0;
+  for (const TNotedPathData& item : noted) totalBytes += item.data.size();
+  const int helpers = totalBytes < kParallelPathDataBytes ? 0 : engine::raster::ParallelThreads() - 1;
+  engine::raster::RunInParallel(noted.size(), helpers, [&noted](std::size_t i) {
+    noted[i].path->Parse(noted[i].data);
+  });
+}
+
 bool TSvgReader::LoadTree() {
   WarnParseLimits();
   const TSvgXmlEl* xmlRoot = fSvgParser->svgTree.get();
   if (!xmlRoot || xmlRoot->hash != kHashSvg) return false;
   fRootElement = std::make_unique<TSvgElement>(nullptr, xmlRoot);
   fRootElement->fReader = this;
-  fRootElement->ApplyAttributes();
-  const bool ok = fRootElement->ReadContent();
+  fNotingPathData = true;
+  bool ok = false;
+  try {
+    fRootElement->ApplyAttributes();
+    ok = fRootElement->ReadContent();
+  } catch (...) {
+    fNotingPathData = false;
+    fNotedPathData.clear();
+    throw;
+  }
+  ParseNotedPathData();
   if (ok) DecodePictures(*fRootElement);
   LinkPaintServers(*fRootElement);
   // Loading moved the current colour along the document (stop colours read
@@ -154,6 +204,12 @@ bool TSvgReader::LoadFromStream(std::istream& stream) {
 bool TSvgReader::LoadFromString(std::string_view utf8Text) {
   Clear();
   if (!fSvgParser->LoadFromBuffer(utf8Text)) return false;
+  return LoadTree();
+}
+
+bool TSvgReader::LoadFromBorrowedBuffer(std::string_view bytes) {
+  Clear();
+  if (!fSvgParser->LoadFromBorrowedBuffer(bytes)) return false;
   return LoadTree();
 }
 

@@ -21,6 +21,15 @@ constexpr std::uint32_t kHashStyle = NameHash("style");
 constexpr std::uint32_t kHashClass = NameHash("class");
 constexpr std::uint32_t kHashId = NameHash("id");
 
+// A UTF-16 byte-order mark (FE FF, FF FE, or FF 00) at the start of a buffer
+// of at least 4 bytes.
+bool HasUtf16Mark(std::string_view bytes) noexcept {
+  if (bytes.size() < 4) return false;
+  const auto b0 = static_cast<std::uint8_t>(bytes[0]);
+  const auto b1 = static_cast<std::uint8_t>(bytes[1]);
+  return (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && (b1 == 0xFE || b1 == 0x00));
+}
+
 // Name bytes after the first: letters, digits, ':', '-' and '_'.
 constexpr std::array<bool, 256> kNameByte = [] {
   std::array<bool, 256> table{};
@@ -737,6 +746,20 @@ bool TSvgParser::LoadFromBuffer(std::string_view bytes) {
   }
 }
 
+bool TSvgParser::LoadFromBorrowedBuffer(std::string_view bytes) {
+  if (HasUtf16Mark(bytes)) return LoadFromBuffer(bytes);
+  try {
+    Clear();
+    ParseBytes(bytes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    Clear();
+    throw;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool TSvgParser::LoadFromString(std::u16string_view str) {
   std::string bytes;
   try {
@@ -911,17 +934,19 @@ PSvgAttrib TSvgParser::FindEntity(std::string_view name) const {
   return nullptr;
 }
 
-void TSvgParser::ParseDocument() {
+void TSvgParser::ParseDocument() { ParseBytes(svgStream); }
+
+void TSvgParser::ParseBytes(std::string_view document) {
   classStyles.Clear();
   // The tree of a document takes about as many bytes as the document.
-  ReleaseTree(svgStream.size());
+  ReleaseTree(document.size());
   fEntityIndex.clear();
   fIndexedEntities = 0;
-  fAttribExpansionBudget = AttribExpansionBudget(svgStream.size());
+  fAttribExpansionBudget = AttribExpansionBudget(document.size());
   fLimitsHit = {};
-  fStyleMatchBudget = StyleMatchBudget(svgStream.size());
-  const char* c = svgStream.data();
-  const char* const endC = c + svgStream.size();
+  fStyleMatchBudget = StyleMatchBudget(document.size());
+  const char* c = document.data();
+  const char* const endC = c + document.size();
   SkipWhite(c, endC);
   if (StartsWithKeyword(c, endC, "<?xml")) {
     c += 2;
@@ -949,12 +974,8 @@ void TSvgParser::ParseDocument() {
 // ---------------------------------------------------------------------------
 
 void NormalizeEncoding(std::string& buffer) {
-  if (buffer.size() < 4) return;
-  const auto b0 = static_cast<std::uint8_t>(buffer[0]);
-  const auto b1 = static_cast<std::uint8_t>(buffer[1]);
-  const bool bigEndian = b0 == 0xFE && b1 == 0xFF;
-  const bool littleEndian = b0 == 0xFF && (b1 == 0xFE || b1 == 0x00);
-  if (!bigEndian && !littleEndian) return;
+  if (!HasUtf16Mark(buffer)) return;
+  const bool bigEndian = static_cast<std::uint8_t>(buffer[0]) == 0xFE;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
   std::string converted = Utf16UnitsToUtf8(buffer.size() / 2, [&](std::size_t i) -> char32_t {
     const std::uint8_t lo = bytes[2 * i];

@@ -36,6 +36,7 @@ namespace engine::svg {
 class TBaseElement;
 class TSvgElement;
 class TSvgParser;
+class TSvgPath;
 
 using engine::raster::TColor32;
 using engine::raster::TRaster32;
@@ -89,6 +90,9 @@ public:
   bool LoadFromFile(const std::string& filename);
   bool LoadFromStream(std::istream& stream);
   bool LoadFromString(std::string_view utf8Text);
+  // LoadFromString without a copy of the text: `bytes` must stay alive and
+  // unchanged until the reader is cleared, loads again or is destroyed.
+  bool LoadFromBorrowedBuffer(std::string_view bytes);
   bool LoadFromString(std::u16string_view text);
 
   bool IsEmpty() const noexcept { return !fRootElement; }
@@ -153,6 +157,11 @@ public:
   TSvgParser& SvgParser() noexcept { return *fSvgParser; }
   // Elements that hold references, noted while loading (each once).
   void NoteReferrer(TBaseElement* element) { fReferrers.push_back(element); }
+  // Takes the path data of `path` while a document loads and returns true:
+  // the reader parses all of it at the end of the load, on several threads
+  // (the text stays valid until then). False outside a load: the caller
+  // parses it itself.
+  bool NotePathData(TSvgPath& path, std::string_view data);
 
   // The value of the keyword currentColor where no element sets one: moved
   // along the document while it loads (stop colours read it), then the root's
@@ -164,6 +173,9 @@ private:
   bool LoadTree();
   // Warnings for the limits the parse ran into.
   void WarnParseLimits();
+  // Parses the path data noted while loading, the last text noted for each
+  // path, spread over the helper threads.
+  void ParseNotedPathData();
 
   std::unique_ptr<TSvgParser> fSvgParser;
   TColor32 fBkgndColor = 0;
@@ -175,6 +187,12 @@ private:
   std::vector<std::unique_ptr<TSimpleDrawData>> fSimpleDrawList;
   TSvgWarnings fLoadWarnings;
   std::vector<TBaseElement*> fReferrers;
+  struct TNotedPathData {
+    TSvgPath* path;
+    std::string_view data;
+  };
+  std::vector<TNotedPathData> fNotedPathData;
+  bool fNotingPathData = false;  // set while LoadTree builds the tree
 };
 
 // Resolves the references of `referrers`, the elements of the loaded tree

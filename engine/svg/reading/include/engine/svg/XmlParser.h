@@ -237,6 +237,10 @@ public:
   bool LoadFromStream(std::istream& stream);
   // Takes the document bytes directly (same result as LoadFromStream).
   bool LoadFromBuffer(std::string_view bytes);
+  // The same without a copy: the tree views `bytes`, which the caller keeps
+  // alive and unchanged until the parser is cleared, loads again or is
+  // destroyed. A UTF-16 buffer is converted into svgStream instead.
+  bool LoadFromBorrowedBuffer(std::string_view bytes);
   // UTF-16 text, converted to UTF-8 without a byte-order mark.
   bool LoadFromString(std::u16string_view str);
 
@@ -296,6 +300,9 @@ public:
 
 private:
   friend class TXmlEl;  // notes the limits its content parse runs into
+
+  // ParseDocument on `document`, which the tree then views.
+  void ParseBytes(std::string_view document);
 
   // Releases the arena once nothing uses it; sized for the next document.
   void ReleaseTree(std::size_t nextDocumentBytes) noexcept;

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <engine/svg/Elements.h>
 #include <engine/svg/NameHash.h>
+#include <engine/svg/SvgPath.h>
 #include <engine/svg/SvgReader.h>
 #include <engine/svg/XmlParser.h>
 
@@ -267,6 +269,37 @@ TEST(ElementsTest, LoadWarningsSayWhatALimitLeftOut) {
   // Within every limit nothing is said, and a load forgets the last one's warnings.
   EXPECT_TRUE(reader.LoadFromString(Nested(kMaxModelDepth - 2)));
   EXPECT_TRUE(reader.LoadWarnings().Empty());
+}
+
+// Path data is parsed after the tree is built, on several threads for large
+// documents: every path must end up as a parse of its own last d.
+TEST(ElementsTest, PathDataOfALoadMatchesAParseOfEachPath) {
+  for (const int paths : {3, 400}) {
+    std::vector<std::string> data;
+    std::string doc = "<svg>";
+    for (int i = 0; i < paths; ++i) {
+      std::string d = "M " + std::to_string(i) + ",1";
+      for (int k = 0; k < 10 + i % 37; ++k) {
+        d += " c 1.5,2 3," + std::to_string(k) + " 4,-1 l 2e1,.5 q 1 2 3 4 a 5 6 30 1 0 " +
+             std::to_string(k % 7 + 1) + " 2";
+      }
+      d += " z m 1 1 h 3 v 4 H 0 z";
+      data.push_back(d);
+      const std::string id = " id='p" + std::to_string(i) + "'";
+      // The second path of all takes its second d.
+      doc += i == 1 ? "<path" + id + " d='M 0 0 L 9 9' d='" + d + "'/>" : "<path" + id + " d='" + d + "'/>";
+    }
+    doc += "</svg>";
+    auto reader = Load(doc);
+    for (int i = 0; i < paths; ++i) {
+      TSvgPath expected;
+      expected.Parse(data[i]);
+      const auto* path = ById<TPathElement>(*reader, "p" + std::to_string(i));
+      ASSERT_NE(path, nullptr);
+      ASSERT_EQ(path->fSvgPaths->GetStringDef(false, 9), expected.GetStringDef(false, 9)) << i;
+      EXPECT_EQ(path->fSvgPaths->Count(), 2);
+    }
+  }
 }
 
 TEST(ElementsTest, FractionLimitFollowsTheParentSize) {

@@ -445,6 +445,31 @@ TEST_F(XmlParserTest, Utf16WithByteOrderMarkMatchesUtf8) {
   EXPECT_TRUE(parser.svgTree->childs.empty());
 }
 
+TEST_F(XmlParserTest, BorrowedBufferIsParsedInPlace) {
+  const std::string utf8 = "<svg a='a'><g b='1'/><text>x</text></svg>";
+  ASSERT_TRUE(parser.LoadFromBuffer(utf8));
+  const std::string expected = Dump(parser);
+
+  ASSERT_TRUE(parser.LoadFromBorrowedBuffer(utf8));
+  EXPECT_EQ(Dump(parser), expected);
+  EXPECT_TRUE(parser.svgStream.empty());
+  ASSERT_NE(parser.svgTree, nullptr);
+  const std::string_view value = parser.svgTree->childs[0]->attribs[0].value;
+  EXPECT_GE(value.data(), utf8.data());
+  EXPECT_LE(value.data() + value.size(), utf8.data() + utf8.size());
+
+  // A UTF-16 buffer cannot be viewed: it is converted into svgStream.
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : utf8) {
+    ASSERT_GT(c, 0);  // ASCII only
+    utf16 += c;
+    utf16 += '\0';
+  }
+  ASSERT_TRUE(parser.LoadFromBorrowedBuffer(utf16));
+  EXPECT_EQ(parser.svgStream.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(Dump(parser), expected);
+}
+
 TEST_F(XmlParserTest, NormalizeEncodingUnpairedSurrogate) {
   std::string bytes("\xFF\xFE" "a\0\x00\xD8" "b\0", 8);
   NormalizeEncoding(bytes);

@@ -18,6 +18,9 @@ using namespace engine::vector;
 
 namespace {
 
+// Smallest block of a path's segment store.
+constexpr std::size_t kMinSegStoreBlock = 256;
+
 double DistSqrd(const TPointD& a, const TPointD& b) noexcept {
   const double dx = a.X - b.X;
   const double dy = a.Y - b.Y;
@@ -90,17 +93,21 @@ std::string LetterDef(TSvgPathSegType segType, bool relative) {
 
 // ---- TSvgPathSeg ---------------------------------------------------------------
 
+void TSvgPathSegDelete::operator()(TSvgPathSeg* seg) const noexcept {
+  if (seg == nullptr) return;
+  if (seg->fInStore) {
+    std::destroy_at(seg);  // the store frees the memory
+  } else {
+    std::default_delete<TSvgPathSeg>()(seg);
+  }
+}
+
 TSvgPathSeg::TSvgPathSeg(TSvgSubPath* parent, int idx, const TPointD& firstPt,
                          TSvgPathSegType segType, int extend)
-    : fParent(parent),
-      fOwner(parent != nullptr ? parent->Parent() : nullptr),
-      fIdx(idx),
-      fFirstPt(firstPt),
-      fSegType(segType),
-      fExtend(extend) {}
+    : fParent(parent), fFirstPt(firstPt), fIdx(idx), fExtend(extend), fSegType(segType) {}
 
 void TSvgPathSeg::Changed() noexcept {
-  fFlatPath.clear();
+  fFlatPath.reset();
   if (fParent != nullptr) ++fParent->fGeneration;
 }
 
@@ -110,8 +117,8 @@ TSvgPathSeg* TSvgPathSeg::PrevSeg() const noexcept {
 }
 
 const TPathD& TSvgPathSeg::GetFlattenedPath() {
-  if (fFlatPath.empty()) fFlatPath = FlattenAt(1);
-  return fFlatPath;
+  if (!fFlatPath) fFlatPath = std::make_unique<TPathD>(FlattenAt(1));
+  return *fFlatPath;
 }
 
 void TSvgPathSeg::Scale(double value) {
@@ -151,7 +158,7 @@ bool TSvgPathSeg::ExtendSeg(std::span<const TPointD> pts) {
 
 std::string TSvgPathSeg::CoordDef(double value, double base, bool relative, bool isX,
                                   int decimalPrec) const {
-  double scale = fOwner != nullptr ? fOwner->Scale() : 1;
+  double scale = Owner() != nullptr ? Owner()->Scale() : 1;
   if (scale == 0) scale = 1;
   const TPointD offs = fParent != nullptr ? fParent->PathOffset() : NullPointD;
   const double o = isX ? offs.X : offs.Y;
@@ -235,8 +242,8 @@ const TPathD& TSvgCurvedSeg::GetFlattenedPath() {
     pendingScale = fParent->PendingScale();
     ClearFlatPath();
   }
-  if (fFlatPath.empty()) fFlatPath = FlattenAt(pendingScale);
-  return fFlatPath;
+  if (!fFlatPath) fFlatPath = std::make_unique<TPathD>(FlattenAt(pendingScale));
+  return *fFlatPath;
 }
 
 TPointD TSvgCurvedSeg::GetLastCtrlPt() const {
@@ -474,7 +481,7 @@ bool TSvgASegment::ExtendSeg(std::span<const TPointD>) { return false; }
 
 // "A rx,ry rotation large-arc,sweep x,y "
 std::string TSvgASegment::GetStringDef(bool relative, int decimalPrec) const {
-  double scale = fOwner != nullptr ? fOwner->Scale() : 1;
+  double scale = Owner() != nullptr ? Owner()->Scale() : 1;
   if (scale == 0) scale = 1;
   double sweep = fArcInfo.sweepClockW ? GetEndAngle() - GetStartAngle()
                                       : GetStartAngle() - GetEndAngle();
@@ -503,11 +510,20 @@ TSvgPathSeg* TSvgSubPath::Seg(int index) const {
 
 template <class TSeg>
 TSeg* TSvgSubPath::AddSegment(const TPointD& startPt) {
-  auto seg = std::make_unique<TSeg>(this, Count(), startPt);
+  PSvgPathSeg owner;
+  TSeg* seg = nullptr;
+  if (fParent != nullptr) {
+    if (!fParent->fSegStore) fParent->fSegStore.emplace(kMinSegStoreBlock);
+    void* memory = fParent->fSegStore->allocate(sizeof(TSeg), alignof(TSeg));
+    seg = std::construct_at(static_cast<TSeg*>(memory), this, Count(), startPt);
+    seg->fInStore = true;
+  } else {
+    seg = std::make_unique<TSeg>(this, Count(), startPt).release();
+  }
+  owner.reset(seg);
   if constexpr (std::is_base_of_v<TSvgCurvedSeg, TSeg>) seg->pendingScale = fPendingScale;
-  TSeg* result = seg.get();
-  fSegs.push_back(std::move(seg));
-  return result;
+  fSegs.push_back(std::move(owner));
+  return seg;
 }
 
 TSvgASegment* TSvgSubPath::AddASeg(const TPointD& startPt, const TPointD& endPt,
@@ -727,6 +743,7 @@ std::string TSvgSubPath::GetStringDef(bool relative, int decimalPrec) const {
 
 void TSvgPath::Clear() {
   fSubPaths.clear();
+  fSegStore.reset();
   fPathScale = 1;
   fPathOffs = NullPointD;
 }
@@ -1077,6 +1094,8 @@ private:
 
 void TSvgPath::Parse(std::string_view value) {
   Clear();
+  // Segments take about as many bytes as their text.
+  fSegStore.emplace(std::max<std::size_t>(value.size(), kMinSegStoreBlock));
   TPathDataParser(*this, value).Run();
   for (const auto& sub : fSubPaths) sub->PrepareForDrawing();
 }

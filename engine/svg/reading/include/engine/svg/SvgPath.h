@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +34,14 @@ enum class TSvgPathSegType : std::uint8_t {
 
 class TSvgPath;
 class TSvgSubPath;
+class TSvgPathSeg;
+
+// Owner of a segment: segments of a sub-path of a TSvgPath live in the path's
+// segment store (only destroyed here); others on the heap.
+struct TSvgPathSegDelete {
+  void operator()(TSvgPathSeg* seg) const noexcept;
+};
+using PSvgPathSeg = std::unique_ptr<TSvgPathSeg, TSvgPathSegDelete>;
 
 // An elliptic arc by its unrotated ellipse.
 struct TArcInfo {
@@ -79,14 +89,14 @@ public:
   int Idx() const noexcept { return fIdx; }
   int Extend() const noexcept { return fExtend; }
   TSvgSubPath* Parent() const noexcept { return fParent; }
-  TSvgPath* Owner() const noexcept { return fOwner; }
+  TSvgPath* Owner() const noexcept;
   // True while a flattening is cached.
-  bool IsFlattened() const noexcept { return !fFlatPath.empty(); }
+  bool IsFlattened() const noexcept { return fFlatPath != nullptr; }
 
 protected:
   TSvgPathSeg(TSvgSubPath* parent, int idx, const TPointD& firstPt, TSvgPathSegType segType,
               int extend);
-  void ClearFlatPath() noexcept { fFlatPath.clear(); }
+  void ClearFlatPath() noexcept { fFlatPath.reset(); }
   // After a change of the points: drops the cache and tells the sub-path.
   void Changed() noexcept;
   // The segment before this one in its sub-path, or null.
@@ -97,16 +107,20 @@ protected:
   std::string CoordDef(double value, double base, bool relative, bool isX,
                        int decimalPrec) const;
 
+  // Ordered for size: a path holds many segments.
   TSvgSubPath* fParent;
-  TSvgPath* fOwner;
-  int fIdx;
   TPointD fFirstPt;
-  TPathD fFlatPath;
-  TSvgPathSegType fSegType;
+  std::unique_ptr<TPathD> fFlatPath;  // the cache of GetFlattenedPath, when computed
   TPathD fCtrlPts;
+  int fIdx;
   int fExtend;
+  TSvgPathSegType fSegType;
+
+private:
+  bool fInStore = false;  // allocated in the path's segment store
 
   friend class TSvgSubPath;
+  friend struct TSvgPathSegDelete;
 };
 
 // Lines, horizontal and vertical lines, close: the start point followed by
@@ -310,7 +324,7 @@ private:
   std::string MoveDef(bool relative, int decimalPrec, const TPointD& base) const;
 
   TSvgPath* fParent;
-  std::vector<std::unique_ptr<TSvgPathSeg>> fSegs;
+  std::vector<PSvgPathSeg> fSegs;
   std::uint64_t fGeneration = 1;  // advanced by every change of a point
   double fPendingScale = 0;
   TPointD fPathOffset;
@@ -349,9 +363,19 @@ public:
   std::string GetStringDef(bool relative, int decimalPrec) const;
 
 private:
+  friend class TSvgSubPath;
+
   double fPathScale = 1;
   TPointD fPathOffs;
+  // The segments of the sub-paths: many small objects, allocated together
+  // and freed at once by Clear (segments removed singly keep their space
+  // until then).
+  std::optional<std::pmr::monotonic_buffer_resource> fSegStore;
   std::vector<std::unique_ptr<TSvgSubPath>> fSubPaths;
 };
+
+inline TSvgPath* TSvgPathSeg::Owner() const noexcept {
+  return fParent != nullptr ? fParent->Parent() : nullptr;
+}
 
 }  // namespace engine::svg

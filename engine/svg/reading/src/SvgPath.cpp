@@ -104,7 +104,12 @@ void TSvgPathSegDelete::operator()(TSvgPathSeg* seg) const noexcept {
 
 TSvgPathSeg::TSvgPathSeg(TSvgSubPath* parent, int idx, const TPointD& firstPt,
                          TSvgPathSegType segType, int extend)
-    : fParent(parent), fFirstPt(firstPt), fIdx(idx), fExtend(extend), fSegType(segType) {}
+    : fParent(parent),
+      fFirstPt(firstPt),
+      fCtrlPts(parent != nullptr ? parent->SegResource() : std::pmr::get_default_resource()),
+      fIdx(idx),
+      fExtend(extend),
+      fSegType(segType) {}
 
 void TSvgPathSeg::Changed() noexcept {
   fFlatPath.reset();
@@ -128,7 +133,7 @@ void TSvgPathSeg::Scale(double value) {
 }
 
 void TSvgPathSeg::SetCtrlPts(TPathD pts) {
-  fCtrlPts = std::move(pts);
+  fCtrlPts.assign(pts.begin(), pts.end());
   Changed();
 }
 
@@ -139,7 +144,7 @@ TRectD TSvgPathSeg::GetCtrlBounds() const {
   return acc.Result();
 }
 
-TPathD TSvgPathSeg::GetOnPathCtrlPts() const { return fCtrlPts; }
+TPathD TSvgPathSeg::GetOnPathCtrlPts() const { return TPathD(fCtrlPts.begin(), fCtrlPts.end()); }
 
 void TSvgPathSeg::Offset(double dx, double dy) {
   fFirstPt = {fFirstPt.X + dx, fFirstPt.Y + dy};
@@ -413,7 +418,7 @@ void TSvgASegment::UpdateCtrlPts() {
     RotatePoint(side, c, sinA, cosA);
     RotatePoint(topBottom, c, sinA, cosA);
   }
-  fCtrlPts = {fArcInfo.startPos, side, c, topBottom, fArcInfo.endPos};
+  fCtrlPts.assign({fArcInfo.startPos, side, c, topBottom, fArcInfo.endPos});
   Changed();
 }
 
@@ -503,6 +508,12 @@ TSvgSubPath::TSvgSubPath(TSvgPath* parent, int segsCapacity) : fParent(parent) {
   if (segsCapacity > 0) fSegs.reserve(static_cast<std::size_t>(segsCapacity));
 }
 
+std::pmr::memory_resource* TSvgSubPath::SegResource() {
+  if (fParent == nullptr) return std::pmr::get_default_resource();
+  if (!fParent->fSegStore) fParent->fSegStore.emplace(kMinSegStoreBlock);
+  return &*fParent->fSegStore;
+}
+
 TSvgPathSeg* TSvgSubPath::Seg(int index) const {
   if (index < 0 || index >= Count()) throw EEngineError("TSvgSubPath.GetSeg range error");
   return fSegs[static_cast<std::size_t>(index)].get();
@@ -513,8 +524,7 @@ TSeg* TSvgSubPath::AddSegment(const TPointD& startPt) {
   PSvgPathSeg owner;
   TSeg* seg = nullptr;
   if (fParent != nullptr) {
-    if (!fParent->fSegStore) fParent->fSegStore.emplace(kMinSegStoreBlock);
-    void* memory = fParent->fSegStore->allocate(sizeof(TSeg), alignof(TSeg));
+    void* memory = SegResource()->allocate(sizeof(TSeg), alignof(TSeg));
     seg = std::construct_at(static_cast<TSeg*>(memory), this, Count(), startPt);
     seg->fInStore = true;
   } else {
@@ -977,7 +987,6 @@ private:
       }
       if (!ReadRepetition(cmd, relative, pts)) break;
     }
-    pts.shrink_to_fit();
     switch (cmd) {
       case 'L': fSub->AddLSeg(start, std::move(pts)); break;
       case 'T': fSub->AddTSeg(start, std::move(pts)); break;

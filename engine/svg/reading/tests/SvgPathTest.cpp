@@ -11,6 +11,8 @@
 namespace engine::svg {
 namespace {
 
+TPathD Points(std::span<const TPointD> pts) { return {pts.begin(), pts.end()}; }
+
 // ---- Parsing, seen through the absolute text output ---------------------------------
 
 struct PathCase {
@@ -71,7 +73,7 @@ TEST(SvgPath, OneSegmentPerCommandExceptArcs) {
   TSvgSubPath* sp = path.GetPath(0);
   ASSERT_EQ(sp->Count(), 1);
   EXPECT_EQ(sp->Seg(0)->SegType(), TSvgPathSegType::stLine);
-  EXPECT_EQ(sp->Seg(0)->CtrlPts(), (TPathD{{20, 20}, {30, 10}}));
+  EXPECT_EQ(Points(sp->Seg(0)->CtrlPts()), (TPathD{{20, 20}, {30, 10}}));
   EXPECT_FALSE(sp->isClosed);
 
   path.Parse("M0 0 A5 5 0 0 1 10 0 5 5 0 0 1 20 0 z");  // Parse replaces
@@ -93,7 +95,7 @@ TEST(SvgPath, CloseAloneIsOneClosedSubPath) {
   ASSERT_EQ(sp->Count(), 1);
   EXPECT_EQ(sp->Seg(0)->SegType(), TSvgPathSegType::stClose);
   EXPECT_EQ(sp->Seg(0)->FirstPt(), (TPointD{0, 0}));
-  EXPECT_EQ(sp->Seg(0)->CtrlPts(), (TPathD{{0, 0}}));
+  EXPECT_EQ(Points(sp->Seg(0)->CtrlPts()), (TPathD{{0, 0}}));
   EXPECT_TRUE(sp->isClosed);
 }
 
@@ -208,7 +210,7 @@ TEST(SvgPath, ArcControlPoints) {
   EXPECT_EQ(arc->ArcInfo().rec, (TRectD{0, -5, 10, 5}));
   EXPECT_TRUE(arc->ArcInfo().sweepClockW);
   // start, farther side (right), centre, top/bottom (a tie keeps bottom), end
-  EXPECT_EQ(arc->CtrlPts(), (TPathD{{0, 0}, {10, 0}, {5, 0}, {5, 5}, {10, 0}}));
+  EXPECT_EQ(Points(arc->CtrlPts()), (TPathD{{0, 0}, {10, 0}, {5, 0}, {5, 5}, {10, 0}}));
   EXPECT_DOUBLE_EQ(arc->GetStartAngle(), std::numbers::pi);
   EXPECT_DOUBLE_EQ(arc->GetEndAngle(), 0);
 }
@@ -292,7 +294,7 @@ TEST(SvgPath, ScaleAndOffsetMovesPointsButNotTheText) {
   EXPECT_EQ(path.Scale(), 2);
   EXPECT_EQ(path.Offset(), (TPointD{10, 20}));
   EXPECT_EQ(path.GetPath(0)->Seg(0)->FirstPt(), (TPointD{10, 20}));
-  EXPECT_EQ(path.GetPath(0)->Seg(0)->CtrlPts(), (TPathD{{30, 40}}));
+  EXPECT_EQ(Points(path.GetPath(0)->Seg(0)->CtrlPts()), (TPathD{{30, 40}}));
   EXPECT_EQ(path.GetStringDef(false, 2), "M 0,0 L 10,10 A 5,5 0 0,1 20,10 ");
   path.ScaleAndOffset(0, 0, 0);  // 0 counts as 1
   EXPECT_EQ(path.Scale(), 2);
@@ -338,7 +340,7 @@ TEST(SvgPath, BuildersMakeWhatParseMakes) {
   sp->AddSeg(TSvgPathSegType::stQBezier, {2, 2}, {{3, 3}, {4, 2}});
   sp->AddTSeg({4, 2}, {{6, 2}});
   // An arc from its five control points: the ellipse is derived from them.
-  sp->AddSeg(TSvgPathSegType::stArc, {6, 2}, parsed.GetPath(0)->Seg(3)->CtrlPts());
+  sp->AddSeg(TSvgPathSegType::stArc, {6, 2}, Points(parsed.GetPath(0)->Seg(3)->CtrlPts()));
   sp->AddZSeg({9, 9}, sp->GetFirstPt());
   EXPECT_EQ(built.GetStringDef(false, 4), parsed.GetStringDef(false, 4));
   const TPathD a = parsed.GetPath(0)->GetFlattenedPath(2);

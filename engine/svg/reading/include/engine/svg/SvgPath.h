@@ -84,7 +84,7 @@ public:
   // The point where the segment ends: its last control point, or the start
   // point when it has none.
   TPointD LastPt() const noexcept { return fCtrlPts.empty() ? fFirstPt : fCtrlPts.back(); }
-  const TPathD& CtrlPts() const noexcept { return fCtrlPts; }
+  std::span<const TPointD> CtrlPts() const noexcept { return fCtrlPts; }
   int Count() const noexcept { return static_cast<int>(fCtrlPts.size()); }
   int Idx() const noexcept { return fIdx; }
   int Extend() const noexcept { return fExtend; }
@@ -111,7 +111,7 @@ protected:
   TSvgSubPath* fParent;
   TPointD fFirstPt;
   std::unique_ptr<TPathD> fFlatPath;  // the cache of GetFlattenedPath, when computed
-  TPathD fCtrlPts;
+  std::pmr::vector<TPointD> fCtrlPts;  // in the segment store with the segment
   int fIdx;
   int fExtend;
   TSvgPathSegType fSegType;
@@ -263,6 +263,8 @@ public:
   // Raises EEngineError "TSvgSubPath.GetSeg range error" out of range.
   TSvgPathSeg* Seg(int index) const;
   TSvgPath* Parent() const noexcept { return fParent; }
+  // Where the segments of this sub-path and their points are allocated.
+  std::pmr::memory_resource* SegResource();
   double PendingScale() const noexcept { return fPendingScale; }
   const TPointD& PathOffset() const noexcept { return fPathOffset; }
 

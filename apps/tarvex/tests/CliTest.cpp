@@ -168,6 +168,28 @@ TEST(CliTest, UnreadableSourceFolderSaysWhy) {
   fs::remove_all(dir);
 }
 
+// A run per file is common, so the program maps at start only what every
+// conversion needs: a document without text opens no fontconfig, and (in
+// builds without sanitizers, which link them in) no shared image codec or zlib.
+TEST(CliProgramTest, ConvertingAnIconLoadsNoFontOrCodecLibrary) {
+  const fs::path dir = fs::path(TEST_BINARY_DIR) / "cli-libraries";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "a.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                                  "<rect width='8' height='8' fill='red'/></svg>";
+  const auto [status, output] = test_support::RunCommand(
+      "LD_DEBUG=files '" + std::string(TARVEX_CLI_PATH) + "' '" + dir.string() + "' a.svg", true);
+  EXPECT_EQ(status, 0);
+  ASSERT_NE(output.find("file="), std::string::npos) << "the dynamic loader wrote no trace";
+  std::vector<std::string> unwanted = {"libfontconfig", "libfreetype"};
+#if !defined(__SANITIZE_ADDRESS__)
+  unwanted.insert(unwanted.end(), {"libpng", "libjpeg", "libz.so"});
+#endif
+  for (const std::string& library : unwanted) EXPECT_EQ(output.find(library), std::string::npos) << library;
+  EXPECT_TRUE(fs::exists(dir / "png" / "a.png"));
+  fs::remove_all(dir);
+}
+
 TEST(CliProgramTest, UsageErrorExitsTwo) {
   EXPECT_EQ(RunProgram("--scale 1001 /nonexistent").first, 2);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,47 @@ TEST_F(ParallelRunTest, ThreadsConvertAFolderLikeOneThread) {
   EXPECT_EQ(eight.first, one.first);
   EXPECT_TRUE(eight.second == one.second);
   EXPECT_GT(one.second.size(), 20u);
+}
+
+// Costly files late in the folder start ahead of their turn: one with a blur,
+// one too large to convert and one that fails to load after a root tag that
+// promises a large picture. The log, the warnings and the files are still
+// those of one thread.
+TEST_F(ParallelRunTest, CostlyFilesStartedAheadLeaveTheRunAsOnOneThread) {
+  std::vector<std::string> names;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(fDir / name, std::ios::binary) << text;
+    names.push_back(name);
+  };
+  for (int i = 0; i < 24; ++i) {
+    write("small-" + std::to_string(100 + i) + ".svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width=")" + std::to_string(1 + i % 8) +
+              R"(" height="4" fill="#0a0"/></svg>)");
+  }
+  write("x-blur.svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><filter id="f"><feGaussianBlur )svg"
+        R"svg(stdDeviation="6"/></filter><circle cx="100" cy="100" r="60" fill="#c00" filter="url(#f)"/></svg>)svg");
+  write("y-huge.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20001" height="10"/>)");
+  write("z-broken.svg", R"(<html width="400" height="400"><p>not a picture</p></html>)");
+  names.push_back("zz-missing.svg");
+  auto run = [&](unsigned jobs, const std::string& dest) {
+    TConvertOptions options;
+    options.SourceDir = fDir.string();
+    options.DestText = dest;
+    options.Scale = 100;
+    options.Jobs = jobs;
+    return test_support::RunCommandInProcess<TConvertCommand>(options, names);
+  };
+  const auto one = run(1, "one");
+  const auto four = run(4, "four");
+  EXPECT_EQ(four.first, one.first);
+  EXPECT_TRUE(four.second == one.second);
+  EXPECT_EQ(one.second.size(), 25u);  // the small ones and the blur
+  EXPECT_TRUE(one.second.count("x-blur.png"));
+  std::string log;
+  for (const std::string& line : one.first) log += line + "\n";
+  EXPECT_NE(log.find("y-huge.png -> *** Error ***\n  *** Raster32 error: the image is too large.\n"), std::string::npos);
+  EXPECT_NE(log.find("z-broken.png -> *** Error ***\n  *** Error parsing SVG with Raster32 Library\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <engine/svg/SvgPath.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -605,6 +604,24 @@ TSvgPathSeg* TSvgSubPath::AddSeg(TSvgPathSegType segType, const TPointD& startPt
   throw EEngineError("TSvgSubPath.AddSeg error");
 }
 
+TSvgPathSeg* TSvgSubPath::AddSegPoints(TSvgPathSegType segType, const TPointD& startPt,
+                                       std::span<const TPointD> pts) {
+  TSvgPathSeg* seg = nullptr;
+  switch (segType) {
+    case TSvgPathSegType::stLine: seg = AddSegment<TSvgLSegment>(startPt); break;
+    case TSvgPathSegType::stHorz: seg = AddSegment<TSvgHSegment>(startPt); break;
+    case TSvgPathSegType::stVert: seg = AddSegment<TSvgVSegment>(startPt); break;
+    case TSvgPathSegType::stQBezier: seg = AddSegment<TSvgQSegment>(startPt); break;
+    case TSvgPathSegType::stCBezier: seg = AddSegment<TSvgCSegment>(startPt); break;
+    case TSvgPathSegType::stQSpline: seg = AddSegment<TSvgTSegment>(startPt); break;
+    case TSvgPathSegType::stCSpline: seg = AddSegment<TSvgSSegment>(startPt); break;
+    default: throw EEngineError("TSvgSubPath.AddSeg error");
+  }
+  seg->fCtrlPts.assign(pts.begin(), pts.end());
+  seg->Changed();
+  return seg;
+}
+
 TPathD TSvgSubPath::GetFlattenedPath(double pendingScale) {
   return GetFlattenedPath(pendingScale, std::numeric_limits<std::size_t>::max());
 }
@@ -820,56 +837,6 @@ constexpr bool IsAsciiLetter(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Byte classes of path data for the sizing scans.
-enum TByteClass : std::uint8_t { bcOther, bcNumber, bcMinus, bcCommand, bcMove, bcClose };
-
-constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (int ch = 'a'; ch <= 'z'; ++ch) {
-    table[static_cast<std::size_t>(ch)] = bcCommand;
-    table[static_cast<std::size_t>(ch - 32)] = bcCommand;
-  }
-  for (int ch = '0'; ch <= '9'; ++ch) table[static_cast<std::size_t>(ch)] = bcNumber;
-  table['.'] = table['e'] = table['E'] = bcNumber;
-  table['-'] = bcMinus;
-  table['M'] = table['m'] = bcMove;
-  table['Z'] = table['z'] = bcClose;
-  return table;
-}();
-
-constexpr std::uint8_t ByteClass(char c) noexcept {
-  return kByteClasses[static_cast<std::uint8_t>(c)];
-}
-
-// Segment capacity of a sub-path begun by M: the command letters up to the
-// next M (not counted) or Z (counted); 'e' and 'E' are exponents.
-int CountCommands(const char* c, const char* end) noexcept {
-  int count = 0;
-  for (; c < end; ++c) {
-    const std::uint8_t k = ByteClass(*c);
-    if (k < bcCommand) continue;
-    if (k == bcMove) break;
-    ++count;
-    if (k == bcClose) break;
-  }
-  return count;
-}
-
-// Number tokens up to the next command letter (a token starts with '-', '.',
-// a digit, 'e' or 'E' after a separator, or at a '-'), for sizing the point
-// storage of one command.
-std::size_t CountNumbers(const char* c, const char* end) noexcept {
-  std::size_t count = 0;
-  bool inToken = false;
-  for (; c < end; ++c) {
-    const std::uint8_t k = ByteClass(*c);
-    if (k >= bcCommand) break;
-    count += static_cast<std::size_t>(k == bcMinus || (k == bcNumber && !inToken));
-    inToken = k != bcOther;
-  }
-  return count;
-}
-
 // Ellipse rectangle of an endpoint arc (centre parameterisation, SVG 1.1
 // implementation notes F.6.5/F.6.6). False when the arc is a straight line
 // (a zero radius or coincident ends).
@@ -910,9 +877,6 @@ public:
   // path-data: (command-letter numbers*)*, ending at the first byte that is
   // not a command letter where one is expected.
   void Run() {
-    // Path data should begin with M, which sizes its own sub-path.
-    SkipBlanks(c, end);
-    if (c < end && ByteClass(*c) != bcMove) fHint = CountCommands(c, end);
     for (;;) {
       SkipBlanks(c, end);
       if (c >= end) break;
@@ -941,14 +905,10 @@ private:
   bool MoveTo(bool relative) {
     if (fSub != nullptr) fSub->TrimStorage();
     fSub = nullptr;
-    fHint = CountCommands(c, end);
     TPointD pt;
     if (!ReadPair(relative, fPt, pt)) return false;
     fPt = pt;
-    if (detail::NumberFollowsImpl(c, end, true)) {
-      ++fHint;
-      DrawCommand('L', relative);
-    }
+    if (detail::NumberFollowsImpl(c, end, true)) DrawCommand('L', relative);
     return true;
   }
 
@@ -965,38 +925,33 @@ private:
     }
     fSub->TrimStorage();
     fSub = nullptr;
-    fHint = 1;
   }
 
   void DrawCommand(char cmd, bool relative) {
-    if (fSub == nullptr) fSub = fPath.AddPath(fHint);
+    if (fSub == nullptr) fSub = fPath.AddPath();
     const TPointD start = fPt;
     if (cmd == 'A') {
       Arcs(relative);
       return;
     }
-    // Room for one repetition; a command that repeats is sized once from the
-    // number tokens that follow (most commands do not repeat, and skip that scan).
-    const std::size_t extend = cmd == 'C' ? 3 : (cmd == 'Q' || cmd == 'S') ? 2 : 1;
-    TPathD pts;
-    pts.reserve(extend);
+    // The points gather in one buffer for the whole parse; the segment takes
+    // a copy of exactly their size.
+    fPts.clear();
     while (detail::NumberFollowsImpl(c, end, true)) {
-      if (pts.size() == extend) {
-        const std::size_t numbers = CountNumbers(c, end);
-        pts.reserve(extend + (cmd == 'H' || cmd == 'V' ? numbers : numbers / 2));
-      }
-      if (!ReadRepetition(cmd, relative, pts)) break;
+      if (!ReadRepetition(cmd, relative, fPts)) break;
     }
+    TSvgPathSegType segType = TSvgPathSegType::stUnknown;
     switch (cmd) {
-      case 'L': fSub->AddLSeg(start, std::move(pts)); break;
-      case 'T': fSub->AddTSeg(start, std::move(pts)); break;
-      case 'H': fSub->AddHSeg(start, std::move(pts)); break;
-      case 'V': fSub->AddVSeg(start, std::move(pts)); break;
-      case 'Q': fSub->AddQSeg(start, std::move(pts)); break;
-      case 'S': fSub->AddSSeg(start, std::move(pts)); break;
-      case 'C': fSub->AddCSeg(start, std::move(pts)); break;
-      default: break;
+      case 'L': segType = TSvgPathSegType::stLine; break;
+      case 'T': segType = TSvgPathSegType::stQSpline; break;
+      case 'H': segType = TSvgPathSegType::stHorz; break;
+      case 'V': segType = TSvgPathSegType::stVert; break;
+      case 'Q': segType = TSvgPathSegType::stQBezier; break;
+      case 'S': segType = TSvgPathSegType::stCSpline; break;
+      case 'C': segType = TSvgPathSegType::stCBezier; break;
+      default: return;
     }
+    fSub->AddSegPoints(segType, start, fPts);
   }
 
   // The numbers of one repetition of a drawing command; nothing is added
@@ -1096,7 +1051,7 @@ private:
   const char* const end;
   TPointD fPt;                   // the current point
   TSvgSubPath* fSub = nullptr;   // the sub-path being built
-  int fHint = 1;                 // segment capacity of the next sub-path
+  TPathD fPts;                   // the points of the command being read
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 // The number grammar, inline for the readers that call it per number (path
-// data, point lists); Values.cpp exports the same functions.
+// data, point lists); Values.cpp exports the same functions. The routines a
+// number passes through are always inlined: left to itself the compiler calls
+// them, which costs a path-data reader a tenth of its time.
 
 #include <array>
 #include <cmath>
@@ -32,7 +34,7 @@ inline double PowerOf10(int n) noexcept {
 
 // Digits accumulated exactly: 9 in 32 bits, 18 in all in 64 bits, the rest in
 // floating point. Returns the value; digitCount receives the number of digits.
-inline double ReadDigits(const char*& c, const char* end, int& digitCount) noexcept {
+[[gnu::always_inline]] inline double ReadDigits(const char*& c, const char* end, int& digitCount) noexcept {
   const char* const start = c;
   const char* const stop9 = end - start > 9 ? start + 9 : end;
   std::uint32_t small = 0;
@@ -66,8 +68,9 @@ double LongFraction(const char* c, const char* end) noexcept;
 // Unit suffix directly after a number (a letter or '%' follows it).
 TUnitType ReadUnit(const char*& c, const char* end) noexcept;
 
-inline bool ReadNumberWithUnitImpl(const char*& cursor, const char* end, bool allowComma,
-                                   double& val, TUnitType& unitType) noexcept {
+[[gnu::always_inline]] inline bool ReadNumberWithUnitImpl(const char*& cursor, const char* end,
+                                                          bool allowComma, double& val,
+                                                          TUnitType& unitType) noexcept {
   const char* c = cursor;
   SkipBlanks(c, end);
   if (allowComma && c < end && *c == ',') {
@@ -119,8 +122,8 @@ inline bool ReadNumberWithUnitImpl(const char*& cursor, const char* end, bool al
   return true;
 }
 
-inline bool ReadNumberImpl(const char*& cursor, const char* end, bool allowComma,
-                           double& val) noexcept {
+[[gnu::always_inline]] inline bool ReadNumberImpl(const char*& cursor, const char* end,
+                                                  bool allowComma, double& val) noexcept {
   TUnitType unit = TUnitType::utNumber;
   if (!ReadNumberWithUnitImpl(cursor, end, allowComma, val, unit)) {
     val = 0;

@@ -331,6 +331,27 @@ TEST(SvgPath, ExtendSegNeedsWholeRepetitions) {
   EXPECT_FALSE(sp->Seg(1)->IsFlattened());  // a change drops the cache
 }
 
+TEST(SvgPath, SegmentsFromBorrowedPointsMatchTheOtherBuilders) {
+  const TPathD pts{{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}};
+  for (const auto type : {TSvgPathSegType::stLine, TSvgPathSegType::stHorz, TSvgPathSegType::stVert,
+                          TSvgPathSegType::stQBezier, TSvgPathSegType::stCBezier,
+                          TSvgPathSegType::stQSpline, TSvgPathSegType::stCSpline}) {
+    TSvgPath a, b;
+    a.AddPath()->AddSeg(type, {0, 0}, pts);
+    TSvgPathSeg* seg = b.AddPath()->AddSegPoints(type, {0, 0}, pts);
+    EXPECT_EQ(seg->SegType(), type);
+    EXPECT_EQ(b.GetStringDef(false, 4), a.GetStringDef(false, 4));
+    EXPECT_EQ(b.GetPath(0)->GetFlattenedPath(1), a.GetPath(0)->GetFlattenedPath(1));
+  }
+  TSvgPath path;
+  TSvgSubPath* sp = path.AddPath();
+  for (const auto type : {TSvgPathSegType::stArc, TSvgPathSegType::stClose, TSvgPathSegType::stMove,
+                          TSvgPathSegType::stUnknown}) {
+    EXPECT_THROW(sp->AddSegPoints(type, {0, 0}, pts), EEngineError);
+  }
+  EXPECT_EQ(sp->Count(), 0);
+}
+
 TEST(SvgPath, BuildersMakeWhatParseMakes) {
   TSvgPath parsed;
   parsed.Parse("M1 1 L2 2 Q3 3 4 2 T6 2 A4 2 30 0 0 9 9 Z");

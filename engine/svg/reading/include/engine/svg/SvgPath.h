@@ -310,6 +310,10 @@ public:
   // Generic builder; an arc takes its five control points. Raises
   // EEngineError "TSvgSubPath.AddSeg error" for stUnknown and stMove.
   TSvgPathSeg* AddSeg(TSvgPathSegType segType, const TPointD& startPt, TPathD pts);
+  // AddSeg for lines and Béziers (not arcs or close) from points the caller
+  // keeps: the segment copies them. Raises the same error for other types.
+  TSvgPathSeg* AddSegPoints(TSvgPathSegType segType, const TPointD& startPt,
+                            std::span<const TPointD> pts);
 
   std::string GetMoveStrDef(bool relative, int decimalPrec) const;
   std::string GetStringDef(bool relative, int decimalPrec) const;

@@ -11,6 +11,9 @@
 #   entity-big     entity-nested padded with a comment to 2.8 MB at n, so that
 #                  the budgets, which grow with the file, are large
 #   opacity-rects  full-canvas rectangles with opacity .5 at 4000 x 4000
+#   nested-text    250 nested groups with opacity .5 around texts of 12000
+#                  characters (5 texts at n, 125 KB at 2n): each group takes
+#                  the bounds of the texts inside it
 #   empty-20000    an empty 20000 x 20000 picture (n = 10000, 2n = 20000 sides)
 #
 # For each family it prints wall time and peak resident memory at n and 2n and
@@ -93,6 +96,12 @@ generate() {
       { printf '<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="4000">'
         repeat '<rect width="4000" height="4000" fill="red" opacity=".5"/>' $((50 * k))
         printf '</svg>'; } > "$file" ;;
+    nested-text)
+      { printf '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">'
+        repeat '<g opacity=".5">' 250
+        repeat "<text y=\"20\">$(repeat 'Hello world ' 1000)</text>" $((5 * k))
+        repeat '</g>' 250
+        printf '</svg>'; } > "$file" ;;
     empty-20000)
       printf '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d"/>' $((10000 * k)) $((10000 * k)) > "$file" ;;
   esac
@@ -109,7 +118,7 @@ measure() {
 }
 
 printf '%-14s %10s %10s %10s %10s %8s %8s\n' family "n s" "n MiB" "2n s" "2n MiB" "time x" "mem x"
-for family in style-repeat selector-list selector-groups entity-class entity-nested entity-big opacity-rects empty-20000; do
+for family in style-repeat selector-list selector-groups entity-class entity-nested entity-big opacity-rects nested-text empty-20000; do
   [ -n "$only" ] && [ "$only" != "$family" ] && continue
   results=()
   for k in 1 2; do

@@ -47,8 +47,17 @@ void DrawText(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
 
 std::optional<TRectD> TextBounds(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d) {
   std::optional<TRectD> bounds = TRectD{};
+  TLaidOutText text = LayOutText(ctx, el, d);
+  // The layout done for bounds is charged to the point budget like drawing:
+  // every translucent group around a text lays it out again for its own
+  // bounds, so nested groups would otherwise multiply the work unbounded.
+  std::size_t points = 0;
+  for (const TTextRunOutline& run : text.runs)
+    for (const auto& path : run.paths) points += path.size();
+  ctx.TakeDrawPoints(points);
+  if (text.stoppedAtBudget) ctx.SpendDrawPoints();
   // Only the fill paths count for the bounds: the outline is moved there.
-  for (TTextRunOutline& run : LayOutText(ctx, el, d).runs) {
+  for (TTextRunOutline& run : text.runs) {
     TShapePaths paths;
     paths.fill = std::move(run.paths);
     const std::optional<TRectD> b = ShapePathsDeviceBounds(ctx, *run.run, run.drawData, paths);

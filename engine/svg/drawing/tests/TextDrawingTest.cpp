@@ -94,6 +94,35 @@ TEST_F(TextDrawingTest, TextPastThePointBudgetStopsAndWarns) {
   EXPECT_TRUE(warnings.Contains(TSvgWarningKind::wkPointBudget));
 }
 
+// Bounds of a text (taken by every translucent group around it) cost its
+// layout too: they are charged to the point budget like drawing, and a text
+// past the budget spends it and warns.
+TEST_F(TextDrawingTest, TextBoundsAreChargedToThePointBudget) {
+  auto reader = LoadDoc(R"(<text id="t" x="4" y="30" font-size="20">ab<tspan x="64">cd</tspan></text>)");
+  const auto* text = testing_support::ById<TTextElement>(*reader, "t");
+  ASSERT_NE(text, nullptr);
+  const TDrawData& inherited = reader->RootElement()->fDrawData;
+  std::size_t points = 0, firstRunPoints = 0;
+  const std::vector<TTextRunOutline> runs = TTextLayout().LayOut(*text, inherited);
+  ASSERT_EQ(runs.size(), 2u);
+  for (const auto& run : runs)
+    for (const auto& path : run.paths) points += path.size();
+  for (const auto& path : runs[0].paths) firstRunPoints += path.size();
+
+  TRaster32 target(120, 60);
+  TSvgWarnings warnings;
+  TDrawContext ctx(*reader, target, &warnings);
+  ASSERT_TRUE(TextBounds(ctx, *text, inherited).has_value());
+  EXPECT_EQ(ctx.DrawPointsLeft(), kMaxDrawPoints - points);
+  EXPECT_FALSE(warnings.Contains(TSvgWarningKind::wkPointBudget));
+
+  TDrawContext tight(*reader, target, &warnings);
+  tight.TakeDrawPoints(kMaxDrawPoints - firstRunPoints - 1);  // room for "ab" only
+  TextBounds(tight, *text, inherited);
+  EXPECT_EQ(tight.DrawPointsLeft(), 0u);
+  EXPECT_TRUE(warnings.Contains(TSvgWarningKind::wkPointBudget));
+}
+
 // Drawings of one document on several threads at once: each has its own
 // layout and font cache, the font manager is shared.
 TEST_F(TextDrawingTest, FiveThreadsAtOnceDrawWhatOneThreadDraws) {

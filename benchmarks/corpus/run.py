@@ -14,7 +14,9 @@ Figures per run: wall time, CPU time (user + sys) and peak memory (largest
 resident set of any one process). Per-file runs read the kernel's figures
 for each child with wait4, the same ones GNU time prints, without a wrapper
 process per file; folder runs go through GNU time -v. Every run counts the
-PNG files written and lists the files that failed.
+PNG files written and lists the files that failed. Per-file runs also list
+the files on which tarvex-cli's peak memory is above rsvg-convert's, with
+both figures (--memory-table: every file).
 
 400 %: tarvex-cli --scale 400 where it takes any percentage, else --size WxH
 from its own 100 % output times four; rsvg-convert -z 4; resvg zoom 4.
@@ -281,6 +283,8 @@ def print_memory_above(r, ref, names, table):
     print('%-6s %4d %% %-12s peak memory of %s above %s on %d of %d files%s' % (
         r.corpus, r.scale, '', r.tool, ref.tool, len(above), len(names) - len(ref.failed),
         ':' if above or table else ''), flush=True)
+    if above or table:
+        print('       %-44s %12s %12s' % ('', r.tool[:12], ref.tool[:12]), flush=True)
     for n in (names if table else above):
         a, b = r.rss_of.get(n, 0) / 1024.0, ref.rss_of.get(n, 0) / 1024.0
         print('       %-44s %8.1f MiB %8.1f MiB%s%s' % (

@@ -12,6 +12,8 @@
 #include "apps/FileIO.h"
 #include "apps/PaintTarget.h"
 
+#include <engine/raster/Raster32.h>
+
 namespace apps {
 namespace {
 
@@ -100,6 +102,24 @@ std::vector<std::uint8_t> EncodePng(const PaintTarget& target) {
     const auto row = target.Row(y);
     UnpremultiplyRow(row.data(), row.size(), out);
   });
+}
+
+std::vector<std::uint8_t> EncodePngReleasing(PaintTarget& target) {
+  if (target.IsEmpty()) return EncodePng(BitmapToPng(target));
+  const std::span<std::uint32_t> pixels = target.Pixels();
+  const auto width = static_cast<std::size_t>(target.Width());
+  std::vector<std::uint8_t> png = engine::raster::EncodePngRows(
+      target.Width(), target.Height(),
+      [&](int y, std::uint8_t* out) {
+        UnpremultiplyRow(pixels.data() + static_cast<std::size_t>(y) * width, width, out);
+      },
+      engine::raster::kPngThreadsBySize,
+      [&](int firstRow, int endRow) {
+        engine::raster::ZeroPixels(pixels.subspan(static_cast<std::size_t>(firstRow) * width,
+                                                  static_cast<std::size_t>(endRow - firstRow) * width));
+      });
+  target = PaintTarget();
+  return png;
 }
 
 void SavePngToFile(const TPngImage& image, const std::string& path) {

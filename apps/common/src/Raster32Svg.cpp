@@ -40,34 +40,75 @@ int RoundToInt(double value) noexcept {
 
 // Moves a width x height picture held in the front of `pixels` (rows of
 // `width`) to (left, top) of the image of `stride`-pixel rows that `pixels`
-// holds, and clears the rest of that image. Rows move from the last one up:
-// each lands at or after where it was, beyond every row still to move. Only
-// pixels that change are written, and the rows above the picture (drawn on
-// while the picture was in front) give their pages back, so that what stays
-// transparent takes no memory.
-void PlacePicture(engine::raster::TArrayOfColor32& pixels, int width, int height, int stride, int left, int top) {
+// holds, and clears the rest of that image. The image is walked from its
+// end: every pixel takes its value from one at or before it, so what is
+// still to move is never overwritten. Only pixels that change are written,
+// and the whole memory pages that end up transparent are handed back to the
+// system instead, so that the margins and the transparent parts of the
+// picture take no memory, whatever was drawn there while it was in front.
+void PlacePicture(std::span<TColor32> pixels, int width, int height, int stride, int left, int top) {
   const auto w = static_cast<std::size_t>(width);
   const auto s = static_cast<std::size_t>(stride);
   const auto l = static_cast<std::size_t>(left);
   const auto t = static_cast<std::size_t>(top);
+  const auto h = static_cast<std::size_t>(height);
   TColor32* data = pixels.data();
-  const auto clear = [](TColor32* from, TColor32* to) {
-    for (; from < to; ++from)
-      if (*from != 0) *from = 0;
-  };
-  for (std::size_t y = static_cast<std::size_t>(height); y-- > 0;) {
-    TColor32* row = data + (t + y) * s;
-    const TColor32* from = data + y * w;
-    TColor32* to = row + l;
-    if (to != from) {
-      for (std::size_t x = w; x-- > 0;)
-        if (to[x] != from[x]) to[x] = from[x];
+  // Calls f(first, last, from) for the parts of pixels [begin, end) row by
+  // row from the end: `from` the picture pixels they take, null for margins.
+  const auto parts = [&](std::size_t begin, std::size_t end, auto&& f) {
+    while (end > begin) {
+      const std::size_t y = (end - 1) / s;
+      const std::size_t row = y * s;
+      const std::size_t a = std::max(begin, row);
+      if (y < t || y >= t + h) {
+        if (!f(a, end, nullptr)) return false;
+      } else {
+        const std::size_t pl = row + l, pr = row + l + w;
+        const TColor32* src = data + (y - t) * w;
+        if (end > pr && !f(std::max(a, pr), end, nullptr)) return false;
+        if (std::min(end, pr) > std::max(a, pl) &&
+            !f(std::max(a, pl), std::min(end, pr), src + (std::max(a, pl) - pl)))
+          return false;
+        if (pl > a && !f(a, std::min(end, pl), nullptr)) return false;
+      }
+      end = a;
     }
-    clear(row, to);
-    clear(to + w, row + s);
+    return true;
+  };
+  const auto place = [&](std::size_t begin, std::size_t end) {
+    parts(begin, end, [&](std::size_t a, std::size_t b, const TColor32* from) {
+      TColor32* to = data + a;
+      if (!from) {
+        for (std::size_t i = b - a; i-- > 0;)
+          if (to[i] != 0) to[i] = 0;
+      } else if (from != to) {
+        for (std::size_t i = b - a; i-- > 0;)
+          if (to[i] != from[i]) to[i] = from[i];
+      }
+      return true;
+    });
+  };
+  const auto endsZero = [&](std::size_t begin, std::size_t end) {
+    return parts(begin, end, [](std::size_t a, std::size_t b, const TColor32* from) {
+      return !from || engine::raster::AllZeroPixels(std::span(from, b - a));
+    });
+  };
+  // Whole pages, from the last: runs of pages that end up transparent are
+  // handed back at once; the part-pages at the ends are written.
+  const std::size_t page = engine::raster::PagePixels();
+  const auto misalign = (reinterpret_cast<std::uintptr_t>(data) / sizeof(TColor32)) % page;
+  const std::size_t first = std::min(pixels.size(), misalign == 0 ? 0 : page - misalign);
+  const std::size_t last = first + (pixels.size() - first) / page * page;
+  place(last, pixels.size());
+  std::size_t zeroEnd = last;  // the run of transparent pages below it, not yet handed back
+  for (std::size_t p = last; p > first; p -= page) {
+    if (endsZero(p - page, p)) continue;
+    engine::raster::ZeroPixels(pixels.subspan(p, zeroEnd - p));
+    place(p - page, p);
+    zeroEnd = p - page;
   }
-  engine::raster::ZeroPixels(std::span(data, t * s));
-  clear(data + (t + static_cast<std::size_t>(height)) * s, data + pixels.size());
+  engine::raster::ZeroPixels(pixels.subspan(first, zeroEnd - first));
+  place(0, first);
 }
 
 }  // namespace

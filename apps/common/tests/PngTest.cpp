@@ -311,6 +311,47 @@ TEST(EncodePngTest, TargetEncodesLikeItsBitmap) {
   EXPECT_EQ(EncodePng(PaintTarget(0, 3)), EncodePng(BitmapToPng(PaintTarget(0, 3))));
 }
 
+TEST(EncodePngTest, RowsAreToldDoneOnceAfterTheirLastUse) {
+  // One stream, bands (rows shorter than the 32 KiB a band is primed with, so
+  // that priming reaches across several rows), and bands of one row each.
+  struct TCase {
+    int width, height, threads;
+  };
+  for (const TCase c : {TCase{300, 200, 1}, TCase{300, 200, 8}, TCase{1000, 700, engine::raster::kPngThreadsBySize},
+                        TCase{4000, 12, 12}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on " << c.threads);
+    const TPngImage source = RepeatingRandomImage(c.width, c.height, 23);
+    const std::size_t stride = std::size_t(c.width) * 4;
+    std::vector<std::atomic<int>> done(static_cast<std::size_t>(c.height));
+    std::atomic<int> filledAfterDone{0};
+    const std::vector<std::uint8_t> png = engine::raster::EncodePngRows(
+        c.width, c.height,
+        [&](int y, std::uint8_t* out) {
+          if (done[y].load() != 0) ++filledAfterDone;
+          std::memcpy(out, source.Rgba.data() + y * stride, stride);
+        },
+        c.threads, [&](int first, int end) {
+          for (int y = first; y < end; ++y) ++done[y];
+        });
+    EXPECT_EQ(png, EncodePng(source, c.threads));
+    EXPECT_EQ(filledAfterDone.load(), 0);
+    for (int y = 0; y < c.height; ++y) EXPECT_EQ(done[y].load(), 1) << "row " << y;
+  }
+}
+
+TEST(EncodePngTest, ReleasingTargetGivesTheSameFileAndEndsEmpty) {
+  for (const int side : {40, 700}) {  // one stream and bands
+    PaintTarget target(side, side / 2);
+    std::mt19937 random(side);
+    for (auto& pixel : target.Pixels()) pixel = random() % 3 == 0 ? 0 : 0xFF000000u | (random() & 0xFFFFFF);
+    const std::vector<std::uint8_t> expected = EncodePng(target);
+    EXPECT_EQ(EncodePngReleasing(target), expected);
+    EXPECT_TRUE(target.IsEmpty());
+  }
+  PaintTarget none;
+  EXPECT_EQ(EncodePngReleasing(none), EncodePng(PaintTarget()));
+}
+
 TEST(SavePngToFileTest, ReplacesWholeFilesAndReportsUnwritableOnes) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(TEST_BINARY_DIR) / "pngsave";

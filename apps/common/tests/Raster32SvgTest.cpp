@@ -171,6 +171,8 @@ const TInPlaceCase kInPlaceCases[] = {
     {"narrower", R"(<svg width="40" height="30"><rect x="-5" y="3" width="50" height="20" fill="#3080c0" opacity=".7"/></svg>)", 1, 57, 30, 7, 15},
     {"lower", R"(<svg width="40" height="30"><rect x="3" y="-5" width="30" height="40" fill="#c04010"/></svg>)", 1, 40, 47, 20, 7},
     {"both margins rounded", R"(<svg width="40" height="30" viewBox="0 0 40 30"><circle cx="20" cy="15" r="16" fill="#20a040"/></svg>)", 1, 41, 61, 20, 14},
+    // Margins of many memory pages, handed back rather than cleared.
+    {"pages of margin", R"(<svg width="40" height="30"><rect x="-5" y="2" width="50" height="26" fill="#3080c0"/></svg>)", 1, 100, 750, 20, 336},
 };
 
 TEST_F(Raster32SvgTest, PaintingInPlaceGivesTheComposedPixels) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <ostream>
 
 namespace engine::raster {
@@ -143,8 +144,6 @@ void DeflateBand(std::size_t stride, const TPngRowSource& fillRow, TBand& band) 
       throw EPngError("PNG error: compression failed.");
     }
   }
-  band.out.resize((band.end - band.begin) / 8 + 1024);  // grown as needed
-  std::size_t written = 0;
   std::vector<std::uint8_t> filtered(rowSize);
   uLong adler = adler32_z(0L, Z_NULL, 0);
   for (std::size_t at = band.begin; at < band.end; at += rowSize) {
@@ -157,19 +156,16 @@ void DeflateBand(std::size_t stride, const TPngRowSource& fillRow, TBand& band) 
     stream.avail_in = static_cast<uInt>(rowSize);
     int result = Z_OK;
     do {
-      if (band.out.size() - written < 64) band.out.resize(band.out.size() * 2);
-      const std::size_t room = std::min(band.out.size() - written, kDeflateStep);
-      stream.next_out = band.out.data() + written;
-      stream.avail_out = static_cast<uInt>(room);
+      std::uint8_t buffer[16384];
+      stream.next_out = buffer;
+      stream.avail_out = sizeof buffer;
       result = deflate(&stream, flush);
       if (result == Z_STREAM_ERROR) throw EPngError("PNG error: compression failed.");
-      written += room - stream.avail_out;
+      band.out.insert(band.out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
       // Done with this row once it is taken and, when flushing, the output
       // had room to spare (zlib's sign that the flush is complete).
     } while (stream.avail_out == 0 || stream.avail_in > 0 || (band.last && final && result != Z_STREAM_END));
   }
-  band.out.resize(written);
-  band.out.shrink_to_fit();  // the bands wait for each other with their output only
   band.adler = adler;
 }
 
@@ -220,7 +216,7 @@ private:
 // appended to `png` as IDAT chunks. No filtered copy of the image is held, and
 // each band's output is freed once it is in the file.
 void DeflateInBands(int height, std::size_t stride, const TPngRowSource& fillRow, int bands,
-                    std::vector<std::uint8_t>& png) {
+                    const TPngRowsDone& rowsDone, std::vector<std::uint8_t>& png) {
   const std::size_t rowSize = stride + 1;
   const auto rows = static_cast<std::size_t>(height);
   std::vector<TBand> parts(static_cast<std::size_t>(bands));
@@ -229,7 +225,33 @@ void DeflateInBands(int height, std::size_t stride, const TPngRowSource& fillRow
     parts[i].end = rows * (i + 1) / parts.size() * rowSize;
     parts[i].last = i + 1 == parts.size();
   }
-  RunInParallel(parts.size(), bands - 1, [&](std::size_t i) { DeflateBand(stride, fillRow, parts[i]); });
+  // A band's rows are done once it and every later band whose dictionary
+  // reaches back into them are finished.
+  std::mutex doneMutex;
+  std::vector<char> finished(parts.size(), 0), told(parts.size(), 0);
+  const auto finish = [&](std::size_t i) {
+    if (!rowsDone) return;
+    std::lock_guard lock(doneMutex);
+    finished[i] = 1;
+    for (std::size_t b = 0; b < parts.size(); ++b) {
+      if (told[b] || !finished[b]) continue;
+      bool free = true;
+      for (std::size_t later = b + 1; free && later < parts.size(); ++later) {
+        const std::size_t from = (parts[later].begin - std::min(parts[later].begin, kDeflateWindow)) / rowSize * rowSize;
+        if (from >= parts[b].end) break;
+        free = finished[later] != 0;
+      }
+      if (!free) continue;
+      told[b] = 1;
+      if (parts[b].end > parts[b].begin) {
+        rowsDone(static_cast<int>(parts[b].begin / rowSize), static_cast<int>(parts[b].end / rowSize));
+      }
+    }
+  };
+  RunInParallel(parts.size(), bands - 1, [&](std::size_t i) {
+    DeflateBand(stride, fillRow, parts[i]);
+    finish(i);
+  });
 
   std::size_t total = 6;
   for (const TBand& band : parts) total += band.out.size();
@@ -250,18 +272,28 @@ void DeflateInBands(int height, std::size_t stride, const TPngRowSource& fillRow
   idat.Finish();
 }
 
+// Rows told done at once on one thread: few calls, and whole memory pages
+// between them.
+constexpr int kRowsDoneAtOnce = 64;
+
 // The zlib stream of the filtered rows, compressed on one thread. Rows are
 // filtered and compressed one at a time, so no second copy of the image is needed.
-std::vector<std::uint8_t> DeflateRows(int height, std::size_t stride, const TPngRowSource& fillRow) {
+std::vector<std::uint8_t> DeflateRows(int height, std::size_t stride, const TPngRowSource& fillRow,
+                                      const TPngRowsDone& rowsDone) {
   std::vector<std::uint8_t> compressed;
   compressed.reserve(stride * height / 4 + 1024);
   TDeflater deflater((stride + 1) * static_cast<std::size_t>(height));
   std::vector<std::uint8_t> raw(stride);
   std::vector<std::uint8_t> filtered(stride + 1);
+  int done = 0;  // rows before it told done
   for (int y = 0; y < height; ++y) {
     fillRow(y, raw.data());
     FilterRow(raw.data(), stride, filtered.data());
     deflater.Add(filtered.data(), filtered.size(), y + 1 == height, compressed);
+    if (rowsDone && (y + 1 - done >= kRowsDoneAtOnce || y + 1 == height)) {
+      rowsDone(done, y + 1);
+      done = y + 1;
+    }
   }
   return compressed;
 }
@@ -280,7 +312,8 @@ int BandCount(int width, int height, int threads) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow, int threads) {
+std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow, int threads,
+                                        const TPngRowsDone& rowsDone) {
   if (width <= 0 || height <= 0) throw EPngError("PNG error: the image has no pixels.");
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   const int bands = BandCount(width, height, threads);
@@ -296,13 +329,13 @@ std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSour
   header.push_back(0);  // no interlace
   PutChunk(png, "IHDR", header.data(), header.size());
   if (bands <= 1) {
-    const std::vector<std::uint8_t> compressed = DeflateRows(height, stride, fillRow);
+    const std::vector<std::uint8_t> compressed = DeflateRows(height, stride, fillRow, rowsDone);
     png.reserve(png.size() + compressed.size() + (compressed.size() / kIdatChunkSize + 1) * 12 + 12);
     TIdatWriter idat(png);
     idat.Add(compressed.data(), compressed.size());
     idat.Finish();
   } else {
-    DeflateInBands(height, stride, fillRow, bands, png);
+    DeflateInBands(height, stride, fillRow, bands, rowsDone, png);
   }
   PutChunk(png, "IEND", nullptr, 0);
   return png;

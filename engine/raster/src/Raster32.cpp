@@ -194,8 +194,13 @@ TColor32 PremultipliedPixel(TColor32 c) noexcept {
 
 }  // namespace
 
+std::size_t PagePixels() noexcept {
+  static const auto pixels = static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / sizeof(TColor32);
+  return pixels;
+}
+
 void ZeroPixels(std::span<TColor32> pixels) noexcept {
-  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t kPage = PagePixels() * sizeof(TColor32);
   const auto begin = reinterpret_cast<std::uintptr_t>(pixels.data());
   const auto end = begin + pixels.size_bytes();
   const std::uintptr_t first = (begin + kPage - 1) / kPage * kPage;

@@ -25,6 +25,10 @@ TPngImage BitmapToPng(const PaintTarget& target);
 using engine::raster::EncodePng;
 // The same file as EncodePng(BitmapToPng(target)), without the intermediate image.
 std::vector<std::uint8_t> EncodePng(const PaintTarget& target);
+// The same file, the target's pixels let go of as they are encoded (so that
+// the picture and its file are not both held whole): the target is empty
+// afterwards.
+std::vector<std::uint8_t> EncodePngReleasing(PaintTarget& target);
 
 // Encodes `image` and writes it to `path` without ever leaving a partial file
 // under that name. Raises EFileError on failure.

@@ -59,8 +59,9 @@ std::vector<std::uint8_t> RenderSvgAsPng(int width, int height, ISVG& svg) {
   svg.PaintTo(target, TRectF{0, 0, static_cast<float>(target.Width()),
                              static_cast<float>(target.Height())},
               true);
-  // Encoded as BitmapToPng(target) would give it, row by row.
-  return EncodePng(target);
+  // Encoded as BitmapToPng(target) would give it, row by row, the picture
+  // let go of as its rows are done.
+  return EncodePngReleasing(target);
 }
 
 // One file converted into memory, waiting to be written in its turn.

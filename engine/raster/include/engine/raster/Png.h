@@ -74,6 +74,9 @@ struct TPngImage {
 // Fills row `y` (0 = top) of an RGBA image: width * 4 bytes at `rgba`. Large
 // images call it from several threads at once, and some rows twice.
 using TPngRowSource = std::function<void(int y, std::uint8_t* rgba)>;
+// Told (from any thread) that rows firstRow to endRow - 1 will not be asked
+// for again, so that their pixels can be let go while the rest is encoded.
+using TPngRowsDone = std::function<void(int firstRow, int endRow)>;
 
 // Images of at least this many pixels have their rows filtered and compressed
 // in row bands on several threads. Deflate at level 7 takes 10 to 30 ms of a
@@ -91,12 +94,13 @@ inline constexpr int kPngThreadsBySize = 0;
 // shorter last one, then IEND; no other chunk. `threads` above 1 cuts the rows
 // into that many bands, each primed with the 32 KiB before it, compressed into
 // one zlib stream on the calling thread and the shared helper threads
-// (Parallel.h); each band holds its own rows filtered until it is done. The
-// decoded pixels
-// are the same either way; the bytes depend on the image and `threads` alone
-// (by size: also on whether there is more than one core).
+// (Parallel.h); each band filters and compresses its rows one at a time and
+// holds only its output. The decoded pixels are the same either way; the
+// bytes depend on the image and `threads` alone (by size: also on whether
+// there is more than one core). `rowsDone`, when given, hears of every row
+// once no band needs it any more.
 std::vector<std::uint8_t> EncodePngRows(int width, int height, const TPngRowSource& fillRow,
-                                        int threads = kPngThreadsBySize);
+                                        int threads = kPngThreadsBySize, const TPngRowsDone& rowsDone = {});
 // The same for an image in memory; raises EPngError when it has no pixels.
 std::vector<std::uint8_t> EncodePng(const TPngImage& image, int threads = kPngThreadsBySize);
 

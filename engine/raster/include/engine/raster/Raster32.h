@@ -120,6 +120,8 @@ bool AllZeroPixels(std::span<const TColor32> pixels) noexcept;
 // whole memory pages inside the run back to the system (they read as zero
 // and take no memory until written again). For pixels of a TArrayOfColor32.
 void ZeroPixels(std::span<TColor32> pixels) noexcept;
+// The pixels in one memory page.
+std::size_t PagePixels() noexcept;
 
 // Premultiplies count pixels from src into dst; src and dst may be the same run.
 void PremultiplyPixels(const TColor32* src, PColor32 dst, int count) noexcept;

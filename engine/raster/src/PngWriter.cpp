@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <ostream>
 
@@ -145,6 +146,14 @@ void DeflateBand(std::size_t stride, const TPngRowSource& fillRow, TBand& band) 
     }
   }
   std::vector<std::uint8_t> filtered(rowSize);
+  // The output goes into a buffer that is not cleared first (its pages are
+  // taken only as they are written), doubled when nearly full. zlib repeats
+  // a flush marker when a flush ends exactly at the end of its output space,
+  // so the sizes it is given are part of what makes the file: they grow from
+  // an eighth of the band, as they always have.
+  std::size_t capacity = (band.end - band.begin) / 8 + 1024;
+  auto out = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  std::size_t written = 0;
   uLong adler = adler32_z(0L, Z_NULL, 0);
   for (std::size_t at = band.begin; at < band.end; at += rowSize) {
     fillRow(static_cast<int>(at / rowSize), raw.data());
@@ -156,16 +165,23 @@ void DeflateBand(std::size_t stride, const TPngRowSource& fillRow, TBand& band) 
     stream.avail_in = static_cast<uInt>(rowSize);
     int result = Z_OK;
     do {
-      std::uint8_t buffer[16384];
-      stream.next_out = buffer;
-      stream.avail_out = sizeof buffer;
+      if (capacity - written < 64) {
+        auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity * 2);
+        std::memcpy(larger.get(), out.get(), written);
+        out = std::move(larger);
+        capacity *= 2;
+      }
+      const std::size_t room = std::min(capacity - written, kDeflateStep);
+      stream.next_out = out.get() + written;
+      stream.avail_out = static_cast<uInt>(room);
       result = deflate(&stream, flush);
       if (result == Z_STREAM_ERROR) throw EPngError("PNG error: compression failed.");
-      band.out.insert(band.out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+      written += room - stream.avail_out;
       // Done with this row once it is taken and, when flushing, the output
       // had room to spare (zlib's sign that the flush is complete).
     } while (stream.avail_out == 0 || stream.avail_in > 0 || (band.last && final && result != Z_STREAM_END));
   }
+  band.out.assign(out.get(), out.get() + written);  // the bands wait for each other with their output only
   band.adler = adler;
 }
 

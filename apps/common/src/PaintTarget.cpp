@@ -6,7 +6,7 @@ namespace apps {
 
 PaintTarget::PaintTarget(int width, int height)
     : fWidth(std::max(width, 0)), fHeight(std::max(height, 0)) {
-  fPixels.resize(static_cast<std::size_t>(fWidth) * static_cast<std::size_t>(fHeight));
+  fPixels = engine::raster::TransparentPixels(static_cast<std::size_t>(fWidth) * static_cast<std::size_t>(fHeight));
 }
 
 std::span<std::uint32_t> PaintTarget::Row(int y) noexcept {

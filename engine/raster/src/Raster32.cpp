@@ -75,6 +75,40 @@ void CheckSides(int width, int height) {
 
 }  // namespace
 
+namespace detail {
+
+void* AllocatePixelMemory(std::size_t bytes) {
+  if (bytes < kUntouchedPixelBytes) return ::operator new(bytes);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+void FreePixelMemory(void* p, std::size_t bytes) noexcept {
+  if (bytes < kUntouchedPixelBytes)
+    ::operator delete(p);
+  else
+    munmap(p, bytes);
+}
+
+}  // namespace detail
+
+TArrayOfColor32 TransparentPixels(std::size_t count) {
+  TArrayOfColor32 pixels;
+  if (count * sizeof(TColor32) < kUntouchedPixelBytes) {
+    pixels.resize(count);
+    return pixels;
+  }
+  struct TZeroedScope {
+    TZeroedScope() noexcept { detail::tZeroedPixelMemory = true; }
+    ~TZeroedScope() { detail::tZeroedPixelMemory = false; }
+    TZeroedScope(const TZeroedScope&) = delete;
+    TZeroedScope& operator=(const TZeroedScope&) = delete;
+  } scope;
+  pixels.resize(count);  // one allocation of exactly COUNT pixels: fresh pages
+  return pixels;
+}
+
 constinit const TByteTable ByteMulTable = MakeMulTable();
 constinit const TByteTable ByteDivTable = MakeDivTable();
 
@@ -286,7 +320,7 @@ TRaster32::TRaster32(int width, int height) : fResampler(gDefaultResampler) {
   CheckSides(width, height);
   fWidth = width;
   fHeight = height;
-  fPixels.resize(std::size_t(width) * std::size_t(height));  // fresh zero pages stay untouched
+  fPixels = TransparentPixels(std::size_t(width) * std::size_t(height));
 }
 
 TRaster32::TRaster32(TArrayOfColor32 src, int width, int height) : fResampler(gDefaultResampler) {
@@ -436,7 +470,7 @@ void TRaster32::SetSize(int newWidth, int newHeight, TColor32 color) {
     fWidth = 0;
     fHeight = 0;
     if (color == 0) {
-      fPixels.resize(count);  // fresh zero pages stay untouched
+      fPixels = TransparentPixels(count);
     } else {
       fPixels.assign(count, color);
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -43,12 +44,21 @@ struct TARGB {
   }
 };
 
-// The allocator of pixel arrays. A new array of transparent pixels takes no
-// memory until something is drawn on it: large blocks come from the system as
-// fresh pages, which read as zero, and value-initializing an element writes
-// only where the memory is not zero already, so pages that stay transparent
-// are never touched (a picture with large empty areas holds only the pages
-// drawn on). Otherwise it is the standard allocator.
+// Pixel arrays of at least this many bytes take their memory straight from
+// the system as fresh pages, which read as zero and take no memory until
+// written; TransparentPixels leaves them untouched.
+inline constexpr std::size_t kUntouchedPixelBytes = std::size_t{32} << 20;
+
+namespace detail {
+// Set while TransparentPixels takes a large array: its memory is fresh zero
+// pages and is not written again.
+inline thread_local bool tZeroedPixelMemory = false;
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* p, std::size_t bytes) noexcept;
+}  // namespace detail
+
+// The allocator of pixel arrays: large blocks are fresh pages from the
+// system, smaller ones come from the standard allocator.
 template <typename T>
 struct TPixelAllocator {
   using value_type = T;
@@ -57,15 +67,16 @@ struct TPixelAllocator {
   template <typename U>
   TPixelAllocator(const TPixelAllocator<U>&) noexcept {}  // NOLINT: rebinding
 
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-
-  template <typename U>
-  void construct(U* p) noexcept {
-    if (*p != U()) ::new (static_cast<void*>(p)) U();
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(detail::AllocatePixelMemory(n * sizeof(T)));
   }
+  void deallocate(T* p, std::size_t n) noexcept { detail::FreePixelMemory(p, n * sizeof(T)); }
+
   template <typename U, typename... TArgs>
   void construct(U* p, TArgs&&... args) {
+    if constexpr (sizeof...(TArgs) == 0)
+      if (detail::tZeroedPixelMemory) return;  // zero already, and left untouched
     ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
   }
 
@@ -73,6 +84,13 @@ struct TPixelAllocator {
 };
 
 using TArrayOfColor32 = std::vector<TColor32, TPixelAllocator<TColor32>>;
+
+// COUNT transparent pixels. A large array (kUntouchedPixelBytes and more, as a
+// big picture at a high scale) takes no memory until drawn on, so that areas
+// left empty cost nothing; a smaller one is written at once: drawing on a page
+// never touched costs a second page fault (the read maps the shared zero
+// page, the write replaces it on every core the process runs on).
+TArrayOfColor32 TransparentPixels(std::size_t count);
 using TArrayOfInteger = std::vector<std::int32_t>;
 using TArrayOfByte = std::vector<std::uint8_t>;
 

@@ -81,6 +81,12 @@ void* AllocatePixelMemory(std::size_t bytes) {
   if (bytes < kUntouchedPixelBytes) return ::operator new(bytes);
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  // Up to output sizes of icons and drawings at their own size, huge pages:
+  // the first drawing on a fresh page reads before it writes, which costs two
+  // faults per page (the second on every core the process runs on), and a huge
+  // page takes them once for 512 pages. Larger arrays keep small pages, so
+  // that what stays transparent of a big picture takes no memory.
+  if (bytes < kHugePixelPagesLimit) madvise(p, bytes, MADV_HUGEPAGE);
   return p;
 }
 

@@ -47,7 +47,9 @@ struct TARGB {
 // Pixel arrays of at least this many bytes take their memory straight from
 // the system as fresh pages, which read as zero and take no memory until
 // written; TransparentPixels leaves them untouched.
-inline constexpr std::size_t kUntouchedPixelBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kUntouchedPixelBytes = std::size_t{8} << 20;
+// Such arrays below this size are asked for in huge pages.
+inline constexpr std::size_t kHugePixelPagesLimit = std::size_t{32} << 20;
 
 namespace detail {
 // Set while TransparentPixels takes a large array: its memory is fresh zero

@@ -19,6 +19,17 @@ using test_support::ShellQuoted;
 class ParallelRunTest : public test_support::TTestFolder {
 protected:
   ParallelRunTest() : TTestFolder("tarvex-parallel") {}
+
+  // The named files of the folder converted in this process with JOBS jobs
+  // into DEST: the log lines and the files written.
+  auto RunInProcess(const std::vector<std::string>& names, int scale, unsigned jobs, const std::string& dest) {
+    TConvertOptions options;
+    options.SourceDir = fDir.string();
+    options.DestText = dest;
+    options.Scale = scale;
+    options.Jobs = jobs;
+    return test_support::RunCommandInProcess<TConvertCommand>(options, names);
+  }
 };
 
 // The whole program with one job and with eight: the same log, the same
@@ -66,14 +77,7 @@ TEST_F(ParallelRunTest, EightJobsGiveTheSameRunAsOne) {
 // log and the files are those of a run on one thread.
 TEST_F(ParallelRunTest, ThreadsConvertAFolderLikeOneThread) {
   const std::vector<std::string> names = test_support::FillMixedSvgFolder(fDir, false);
-  auto run = [&](unsigned jobs, const std::string& dest) {
-    TConvertOptions options;
-    options.SourceDir = fDir.string();
-    options.DestText = dest;
-    options.Scale = 150;
-    options.Jobs = jobs;
-    return test_support::RunCommandInProcess<TConvertCommand>(options, names);
-  };
+  auto run = [&](unsigned jobs, const std::string& dest) { return RunInProcess(names, 150, jobs, dest); };
   const auto one = run(1, "one");
   const auto eight = run(8, "eight");
   EXPECT_EQ(eight.first, one.first);
@@ -102,14 +106,7 @@ TEST_F(ParallelRunTest, CostlyFilesStartedAheadLeaveTheRunAsOnOneThread) {
   write("y-huge.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20001" height="10"/>)");
   write("z-broken.svg", R"(<html width="400" height="400"><p>not a picture</p></html>)");
   names.push_back("zz-missing.svg");
-  auto run = [&](unsigned jobs, const std::string& dest) {
-    TConvertOptions options;
-    options.SourceDir = fDir.string();
-    options.DestText = dest;
-    options.Scale = 100;
-    options.Jobs = jobs;
-    return test_support::RunCommandInProcess<TConvertCommand>(options, names);
-  };
+  auto run = [&](unsigned jobs, const std::string& dest) { return RunInProcess(names, 100, jobs, dest); };
   const auto one = run(1, "one");
   const auto four = run(4, "four");
   EXPECT_EQ(four.first, one.first);

@@ -249,6 +249,7 @@ TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& conte
   // Bounding-box units of a group's clip path and mask refer to the bounds
   // of its content (in its user space).
   TDrawData boxData = d;
+  std::optional<std::optional<TRectD>> contentOnly;  // the content's bounds without effects, if computed
   if (d.clipEl || d.maskEl) {
     TDrawData content = d;
     content.clipElRef.clear();
@@ -257,7 +258,8 @@ TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& conte
     content.maskEl = nullptr;
     content.filterElRef.clear();
     content.filterEl = nullptr;
-    const std::optional<TRectD> device = contentBounds(content);
+    contentOnly = contentBounds(content);
+    const std::optional<TRectD>& device = *contentOnly;
     boxData.bounds = device ? ToUserSpace(*device, d.matrix) : TRectD{};
   }
   if (d.clipEl && ClipBounds(ctx, *d.clipEl, boxData, clipBounds)) plan.effects.clip = d.clipEl;
@@ -271,23 +273,24 @@ TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& conte
     d.maskElRef.clear();
     d.maskEl = nullptr;
   }
-  const TFilterElement* filter = d.filterEl;
+  // A filter without primitives has no region and is not drawn here: the
+  // children keep its reference (and find no region either).
+  const TFilterElement* filter = d.filterEl && FilterHasPrimitives(*d.filterEl) ? d.filterEl : nullptr;
   if (filter) {
     d.filterElRef.clear();
     d.filterEl = nullptr;
   }
-  std::optional<TRectD> bounds = contentBounds(d);
+  // With the effects taken into the layer, the children's draw data is the
+  // content's above: its bounds are not walked twice. Every walk a group
+  // adds is repeated by each group with effects around it.
+  std::optional<TRectD> bounds =
+      contentOnly && !d.clipEl && !d.maskEl && !d.filterEl ? *contentOnly : contentBounds(d);
   if (filter) {
     TRectD user = ToUserSpace(bounds ? *bounds : vec::RectD(ctx.SurfaceRect()), d.matrix);
     if (FilterRegion(ctx, *filter, plan.effectData, user)) {
       plan.effects.filter = filter;
       vec::ApplyMatrix(d.matrix, user);
       bounds = user;
-    } else {
-      // Not drawn yet: the children keep the reference, as before.
-      d.filterElRef = plan.effectData.filterElRef;
-      d.filterEl = filter;
-      bounds = contentBounds(d);
     }
   }
   if (plan.effects.clip) bounds = Intersect(bounds ? *bounds : clipBounds, clipBounds);

@@ -236,10 +236,13 @@ void RunPrimitive(TFilterRun& run, const TFeBaseElement& fe, const TRectD& objRe
 
 }  // namespace
 
+bool FilterHasPrimitives(const TFilterElement& filter) noexcept {
+  return std::any_of(filter.fChilds.begin(), filter.fChilds.end(),
+                     [](const auto& c) { return IsPrimitive(c->NameHashOf()); });
+}
+
 bool FilterRegion(TDrawContext&, const TFilterElement& filter, const TDrawData&, TRectD& bounds) {
-  const bool any = std::any_of(filter.fChilds.begin(), filter.fChilds.end(),
-                               [](const auto& c) { return IsPrimitive(c->NameHashOf()); });
-  if (!any) return false;
+  if (!FilterHasPrimitives(filter)) return false;
   const TRectD obj = bounds;
   const double w = obj.Right - obj.Left, h = obj.Bottom - obj.Top;
   if (filter.elRectWH.width.IsValid() && filter.elRectWH.height.IsValid()) {

@@ -111,6 +111,37 @@ TEST(FilterDrawTest, GroupFilterWorksOnTheGroupsLayer) {
   EXPECT_EQ(AlphaOf(img.Pixel(15, 5)), 128);
 }
 
+TEST(FilterDrawTest, NestedGroupsWithEffectsWalkTheirContentOnce) {
+  // Each group with effects computes its content's bounds; a level that
+  // walked them twice (a filter without primitives, inherited by every
+  // nested viewport; a clip path with a mask) doubled the work per level,
+  // 2^40 walks here. The content is drawn as without the effects.
+  struct TCase {
+    const char* name;
+    std::string defs, open, close;
+  };
+  std::string nestedSvgs, closeSvgs, clippedGroups, closeGroups;
+  for (int i = 0; i < 40; ++i) {
+    nestedSvgs += "<svg>";
+    closeSvgs += "</svg>";
+    clippedGroups += "<g clip-path='url(#c)' mask='url(#m)'>";
+    closeGroups += "</g>";
+  }
+  const TCase cases[] = {
+      {"filter without primitives", "<filter id='none'><desc/></filter>", "<g filter='url(#none)'>" + nestedSvgs,
+       closeSvgs + "</g>"},
+      {"clip path and mask", "<clipPath id='c'><rect width='40' height='40'/></clipPath>"
+       "<mask id='m'><rect width='40' height='40' fill='#fff'/></mask>", clippedGroups, closeGroups},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRaster32 img =
+        RenderDoc(c.defs + c.open + "<rect x='10' y='10' width='20' height='20' fill='#ff0000'/>" + c.close);
+    EXPECT_EQ(img.Pixel(20, 20), 0xFFFF0000u);
+    EXPECT_EQ(img.Pixel(5, 5), 0u);
+  }
+}
+
 // ---- Pictures ---------------------------------------------------------------------------------
 
 using test_support::Base64;

@@ -15,6 +15,9 @@ namespace engine::svg {
 // its stroke included) by the filter region. False while the filter is not
 // drawn: the reference then changes nothing and ApplyFilter is not called.
 bool FilterRegion(TDrawContext& ctx, const TFilterElement& filter, const TDrawData& d, TRectD& bounds);
+// Whether the filter has a primitive to run: only then is it drawn (and has
+// a region).
+bool FilterHasPrimitives(const TFilterElement& filter) noexcept;
 // Runs the filter's primitives over the element's layer.
 void ApplyFilter(TDrawContext& ctx, const TFilterElement& filter, const TDrawData& d);
 

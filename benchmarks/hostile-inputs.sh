@@ -14,12 +14,16 @@
 #   nested-text    250 nested groups with opacity .5 around texts of 12000
 #                  characters (5 texts at n, 125 KB at 2n): each group takes
 #                  the bounds of the texts inside it
+#   nested-effects 40 nested viewports inside a group whose filter has no
+#                  primitives, then 40 nested groups with clip path and mask,
+#                  around 2000 rectangles (4000 at 2n): every level takes the
+#                  bounds of what it holds
 #   empty-20000    an empty 20000 x 20000 picture (n = 10000, 2n = 20000 sides)
 #
 # For each family it prints wall time and peak resident memory at n and 2n and
 # their ratios; a ratio well above 2 means the cost grows faster than the input.
 # A run that failed (exit status not 0, as when it ran out of the address space
-# it was given) is marked "!" after its memory figure.
+# it was given, or was stopped after 300 s) is marked "!" after its memory figure.
 #
 # Usage: benchmarks/hostile-inputs.sh [--cli PATH] [--work DIR] [--only FAMILY] [--limit-mib N]
 #   --cli        the tarvex-cli to measure (default build/bin/tarvex-cli, a Release build)
@@ -102,6 +106,16 @@ generate() {
         repeat "<text y=\"20\">$(repeat 'Hello world ' 1000)</text>" $((5 * k))
         repeat '</g>' 250
         printf '</svg>'; } > "$file" ;;
+    nested-effects)
+      { printf '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">'
+        printf '<filter id="none"><desc/></filter><clipPath id="c"><rect width="64" height="64"/></clipPath>'
+        printf '<mask id="m"><rect width="64" height="64" fill="#fff"/></mask><g filter="url(#none)">'
+        repeat '<svg>' 40
+        repeat '<g clip-path="url(#c)" mask="url(#m)">' 40
+        repeat '<rect x="8" y="8" width="48" height="48" rx="4"/>' $((2000 * k))
+        repeat '</g>' 40
+        repeat '</svg>' 40
+        printf '</g></svg>'; } > "$file" ;;
     empty-20000)
       printf '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d"/>' $((10000 * k)) $((10000 * k)) > "$file" ;;
   esac
@@ -112,13 +126,13 @@ measure() {
   local dir
   dir=$(dirname "$1")
   prlimit --as=$((limit_mib * 1024 * 1024)) \
-    /usr/bin/time -o "$dir/time.txt" -f '%e %M %x' "$cli" --dest "$dir/png" "$dir" "$(basename "$1")" \
+    /usr/bin/time -o "$dir/time.txt" -f '%e %M %x' timeout 300 "$cli" --dest "$dir/png" "$dir" "$(basename "$1")" \
     >/dev/null 2>&1 || true
   tail -n 1 "$dir/time.txt"
 }
 
 printf '%-14s %10s %10s %10s %10s %8s %8s\n' family "n s" "n MiB" "2n s" "2n MiB" "time x" "mem x"
-for family in style-repeat selector-list selector-groups entity-class entity-nested entity-big opacity-rects nested-text empty-20000; do
+for family in style-repeat selector-list selector-groups entity-class entity-nested entity-big opacity-rects nested-text nested-effects empty-20000; do
   [ -n "$only" ] && [ "$only" != "$family" ] && continue
   results=()
   for k in 1 2; do

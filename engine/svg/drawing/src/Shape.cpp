@@ -29,6 +29,10 @@ namespace {
 constexpr const char* kErrInvalidMatrix = "Invalid matrix found when drawing element";
 // Shortest dash pattern (device pixels per repetition) that is drawn dashed.
 constexpr double kMinDashPatternLength = 0.1;
+// What taking one shape's bounds costs of the point budget beside its
+// flattened points (the walk, the merged draw data): a drawing takes the
+// bounds of at most kMaxDrawPoints / kBoundsShapeCost shapes.
+constexpr std::size_t kBoundsShapeCost = 64;
 
 bool IsFiniteMatrix(const TMatrixD& m) noexcept {
   for (const auto& row : m.m) {
@@ -342,8 +346,15 @@ void DrawShapePaths(TDrawContext& ctx, const TShapeElement& el, TDrawData d, con
 std::optional<TRectD> ShapeDeviceBounds(TDrawContext& ctx, const TShapeElement& el, TDrawData d) {
   MergeDrawData(d, el);
   if (!(Fills(d) || Strokes(d)) || !el.hasPaths) return TRectD{};
+  // Bounds are charged to the point budget like drawing: every group with
+  // effects takes the bounds of all it holds, so nested groups repeat the
+  // work once per level. A shape past the budget is not drawn either.
+  if (!ctx.PointsLeftForShape()) return TRectD{};
   TShapePaths paths;
   el.GetPaths(d, ctx.DrawPointsLeft(), paths);
+  std::size_t points = kBoundsShapeCost;
+  for (const TPathD& path : paths.fill) points += path.size();
+  ctx.TakeDrawPoints(points);
   return ShapePathsDeviceBounds(ctx, el, std::move(d), paths);
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <engine/Error.h>
+#include <engine/svg/DrawContext.h>
+#include <engine/svg/Drawing.h>
 #include <engine/svg/Elements.h>
 #include <engine/svg/SvgReader.h>
 
@@ -176,6 +178,32 @@ TEST(ShapeTest, RoundedCornersFollowTheDrawingScale) {
   r->DrawImage(img, true);
   EXPECT_EQ(img.Pixel(2, 2), 0u);
   EXPECT_EQ(img.Pixel(6, 6) >> 24, 0xFFu);
+}
+
+// Bounds of a shape (taken by every group with effects around it) cost the
+// point budget like drawing, so that nested groups cannot repeat the walk
+// without end; past the budget they are empty and the drawing warns.
+TEST(ShapeTest, ShapeBoundsAreChargedToThePointBudget) {
+  auto reader = Load(R"(<svg viewBox="0 0 40 40"><polygon id="p" points="4,4 30,4 30,30"/></svg>)");
+  const auto* shape = ById<TShapeElement>(*reader, "p");
+  ASSERT_NE(shape, nullptr);
+  const TDrawData& inherited = reader->RootElement()->fDrawData;
+  TRaster32 target(40, 40);
+  TSvgWarnings warnings;
+  TDrawContext ctx(*reader, target, &warnings);
+  const std::optional<TRectD> bounds = ShapeDeviceBounds(ctx, *shape, inherited);
+  ASSERT_TRUE(bounds.has_value());
+  EXPECT_FALSE(bounds->IsEmpty());
+  const std::size_t cost = kMaxDrawPoints - ctx.DrawPointsLeft();
+  EXPECT_GT(cost, 3u);  // the three points and the walk
+  EXPECT_FALSE(warnings.Contains(TSvgWarningKind::wkPointBudget));
+
+  TDrawContext tight(*reader, target, &warnings);
+  tight.TakeDrawPoints(kMaxDrawPoints - cost + 1);
+  EXPECT_FALSE(ShapeDeviceBounds(tight, *shape, inherited)->IsEmpty());
+  EXPECT_EQ(tight.DrawPointsLeft(), 0u);
+  EXPECT_TRUE(ShapeDeviceBounds(tight, *shape, inherited)->IsEmpty());
+  EXPECT_TRUE(warnings.Contains(TSvgWarningKind::wkPointBudget));
 }
 
 TEST(ShapeTest, SwitchDrawsOnlyItsFirstVisibleShape) {

@@ -36,6 +36,11 @@ constexpr std::uint32_t kUserSpaceOnUse = NameHash("userSpaceOnUse");
 // Rectangle edges this close to whole pixels are cut by the band fast path.
 constexpr double kWholePixel = 1.0 / 256;
 
+// How far a clip rectangle may fall short of a pixel edge and still keep the
+// pixel whole: the rasterizer gives full alpha from 80 % coverage on (both
+// fill rules), and a corner pixel short by this on two sides keeps 88 %.
+constexpr double kKeptEdgeSliver = 1.0 / 16;
+
 bool NearWhole(double v) noexcept { return std::abs(v - std::nearbyint(v)) <= kWholePixel; }
 
 // The integer rectangle of a path that is an axis-aligned rectangle with
@@ -215,6 +220,22 @@ bool MaskUserRect(const TMaskElement& mask, const TDrawData& d, const TRectD& vi
 bool ClipBounds(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, TRectD& deviceBounds) {
   deviceBounds = BuildClipRegion(ctx, clip, d).bounds;
   return true;
+}
+
+bool ClipKeepsAll(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, const TRect& area) {
+  const TClipRegion region = BuildClipRegion(ctx, clip, d);
+  if (region.parts.size() != 1 || region.parts[0].first.size() != 1) return false;
+  TPathD p = region.parts[0].first[0];
+  if (p.size() == 5 && p[4].X == p[0].X && p[4].Y == p[0].Y) p.pop_back();
+  if (p.size() != 4) return false;
+  const bool hv = p[0].Y == p[1].Y && p[1].X == p[2].X && p[2].Y == p[3].Y && p[3].X == p[0].X;
+  const bool vh = p[0].X == p[1].X && p[1].Y == p[2].Y && p[2].X == p[3].X && p[3].Y == p[0].Y;
+  // Every pixel of the area is then inside but for a sliver at an edge (a
+  // rectangle written as 0 to 479.99999): its coverage gives full alpha.
+  const TRectD& b = region.bounds;
+  const double e = kKeptEdgeSliver;
+  return (hv || vh) && b.Left <= area.Left + e && b.Top <= area.Top + e && b.Right >= area.Right - e &&
+         b.Bottom >= area.Bottom - e;
 }
 
 void ApplyClip(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d) {

@@ -293,6 +293,14 @@ TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& conte
       bounds = user;
     }
   }
+  // A clip rectangle around all the content paints on the surface (a clip
+  // path around the whole picture, as drawing programs write) erases
+  // nothing: no layer for it.
+  if (plan.effects.clip &&
+      ClipKeepsAll(ctx, *plan.effects.clip, plan.effectData,
+                   ctx.LayerRect(bounds ? *bounds : vec::RectD(ctx.SurfaceRect())))) {
+    plan.effects.clip = nullptr;
+  }
   if (plan.effects.clip) bounds = Intersect(bounds ? *bounds : clipBounds, clipBounds);
   if (plan.effects.mask) bounds = Intersect(bounds ? *bounds : maskBounds, maskBounds);
   plan.layer = plan.opacity < 255 || plan.effects.Any();

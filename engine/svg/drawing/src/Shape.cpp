@@ -103,6 +103,7 @@ struct TShapeLayer {
   TLayerEffects effects;
   bool markers = false;
   TRectD deviceBounds{};
+  TRectD layerBounds{};  // what the layer must hold: deviceBounds, or less
 };
 
 // The layer of a shape with merged draw data `d` whose bounds are set. The
@@ -120,10 +121,27 @@ TShapeLayer ShapeLayer(TDrawContext& ctx, const TShapeElement& el, const TDrawDa
     // Both bound the layer when both are given.
     s.deviceBounds = s.effects.clip ? clipBounds : maskBounds;
     if (s.effects.clip && s.effects.mask) s.deviceBounds = IntersectD(clipBounds, maskBounds);
+    s.layerBounds = s.deviceBounds;
+    // Without a filter (which reads what lies around), the layer holds no
+    // more than the paint reaches: the rest would stay transparent. A
+    // clip path around the whole picture then costs no layer of its size.
+    if (!s.effects.filter) {
+      vec::ApplyMatrix(d.matrix, region);
+      s.markers = MarkerBounds(ctx, el, d, region);
+      s.layerBounds = IntersectD(s.layerBounds, region);
+      // A clip rectangle around all the shape paints on the surface erases
+      // nothing: the shape draws as without it.
+      if (s.effects.clip && ClipKeepsAll(ctx, *s.effects.clip, d, ctx.LayerRect(region))) {
+        s.effects.clip = nullptr;
+        s.layer = s.effects.Any() || d.opacity.value_or(255) < 255;
+        if (!s.effects.mask) s.layerBounds = region;
+      }
+    }
   } else {
     vec::ApplyMatrix(d.matrix, region);
     s.deviceBounds = region;
     s.markers = MarkerBounds(ctx, el, d, s.deviceBounds);
+    s.layerBounds = s.deviceBounds;
   }
   return s;
 }
@@ -322,7 +340,7 @@ void DrawShapePaths(TDrawContext& ctx, const TShapeElement& el, TDrawData d, con
     FoldOpacity(d, doFill);
     layer.layer = false;
   }
-  if (layer.layer && !ctx.PushLayer(ctx.LayerRect(layer.deviceBounds))) return;
+  if (layer.layer && !ctx.PushLayer(ctx.LayerRect(layer.layerBounds))) return;
 
   if (d.matrix[2][2] != 1) {
     if (layer.layer) ctx.DiscardLayer();

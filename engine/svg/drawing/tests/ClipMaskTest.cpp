@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <engine/svg/DrawContext.h>
+#include <engine/svg/Drawing.h>
 #include <engine/svg/SvgReader.h>
 
 #include "PixelCases.h"
@@ -14,6 +16,7 @@ namespace {
 
 using raster::TColor32;
 using raster::TRaster32;
+using testing_support::ById;
 using testing_support::CaseName;
 using testing_support::ExpectPixel;
 using testing_support::Load;
@@ -151,6 +154,59 @@ TEST(ClipMaskTest, GroupClipAtAnOffsetComposesAtItsPlace) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// A clip rectangle around all that its element's layer would hold erases
+// nothing, and the element draws without that layer: the same pixels, with
+// no layer pixels spent. A clip that cuts, turns or has several parts keeps it.
+TEST(ClipMaskTest, ClipAroundTheWholeLayerTakesNoLayer) {
+  struct TCase {
+    const char* name;
+    const char* clip;     // the clip path's content
+    const char* element;  // the element "x", with clip-path="url(#c)" at %
+    bool layer;
+  };
+  const std::string group = R"~(<g id="x" %><rect x="-4" y="3" width="30" height="9" fill="red"/>
+      <circle cx="10" cy="10" r="6" fill="blue" fill-opacity="0.5"/></g>)~";
+  const std::string shape = R"~(<circle id="x" % cx="10" cy="10" r="8" fill="red" opacity="0.5"/>)~";
+  const TCase cases[] = {
+      {"group, picture-sized clip", R"~(<rect width="20" height="20"/>)~", group.c_str(), false},
+      {"group, clip short by a sliver", R"~(<rect x="0.00001" width="20" height="19.99999"/>)~", group.c_str(), false},
+      {"group, clip larger than the picture", R"~(<rect x="-50" y="-50" width="100" height="100"/>)~",
+       group.c_str(), false},
+      {"shape with opacity, picture-sized clip", R"~(<rect width="20" height="20"/>)~", shape.c_str(), false},
+      {"group, clip that cuts", R"~(<rect width="20" height="10"/>)~", group.c_str(), true},
+      {"group, turned clip", R"~(<rect x="-50" y="-50" width="100" height="100" transform="rotate(10)"/>)~",
+       group.c_str(), true},
+      {"group, clip of two parts", R"~(<rect width="20" height="20"/><rect width="1" height="1"/>)~",
+       group.c_str(), true},
+  };
+  const auto draw = [](const std::string& doc, std::uint64_t& layerPixels) {
+    auto r = Load(doc);
+    TRaster32 target(20, 20);
+    TDrawContext ctx(*r, target, nullptr);
+    TDrawData d = r->RootElement()->DrawData();
+    d.bounds = TRectD{0, 0, 20, 20};
+    DrawElement(ctx, *ById(*r, "x"), d);
+    layerPixels = ctx.LayerPixels();
+    return target;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string element = c.element;
+    const std::size_t at = element.find('%');
+    std::string clipped = element, plain = element;
+    clipped.replace(at, 1, R"~(clip-path="url(#c)")~");
+    plain.replace(at, 1, "");
+    const std::string head = std::string(R"~(<svg width="20" height="20"><clipPath id="c">)~") + c.clip + "</clipPath>";
+    std::uint64_t clippedLayer = 0, plainLayer = 0;
+    const TRaster32 withClip = draw(head + clipped + "</svg>", clippedLayer);
+    const TRaster32 without = draw(head + plain + "</svg>", plainLayer);
+    EXPECT_EQ(clippedLayer > plainLayer, c.layer);
+    if (!c.layer) {
+      EXPECT_TRUE(std::equal(withClip.Pixels().begin(), withClip.Pixels().end(), without.Pixels().begin()));
+    }
+  }
 }
 
 }  // namespace

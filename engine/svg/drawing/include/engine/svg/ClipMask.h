@@ -24,6 +24,9 @@ namespace engine::svg {
 
 // The device rectangle the clip lets through (the layer is no larger).
 bool ClipBounds(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, TRectD& deviceBounds);
+// Whether the clip lets all of `area` (device pixels) through, so that it
+// would erase nothing there: a single axis-aligned rectangle around it.
+bool ClipKeepsAll(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, const TRect& area);
 // Erases what lies outside the clip on the element's layer.
 void ApplyClip(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d);
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -187,6 +188,47 @@ TEST(CliProgramTest, ConvertingAnIconLoadsNoFontOrCodecLibrary) {
 #endif
   for (const std::string& library : unwanted) EXPECT_EQ(output.find(library), std::string::npos) << library;
   EXPECT_TRUE(fs::exists(dir / "png" / "a.png"));
+  fs::remove_all(dir);
+}
+
+// -j 1 keeps the whole run on one thread: a picture large enough for its
+// PNG to be compressed in bands starts no helper thread; -j 4 does (on more
+// than one core). The files are the same.
+TEST(CliDeathTest, OneJobStartsNoHelperThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path dir = fs::path(TEST_BINARY_DIR) / "cli-one-job";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "a.svg") << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 8' width='1024' height='1024'>"
+                                  "<circle cx='4' cy='4' r='3' fill='red'/></svg>";
+  // Whether converting with -j JOBS in this (fresh) process started threads.
+  const auto startsHelpers = [&dir](const std::string& jobs) {
+    const auto threads = [] {
+      const fs::directory_iterator tasks("/proc/self/task");
+      return int(std::distance(begin(tasks), end(tasks)));
+    };
+    const int before = threads();
+    std::ostringstream out, err;
+    const std::vector<std::string> args = {"-j", jobs, "--dest", (dir / jobs).string(), dir.string(), "a.svg"};
+    if (RunCli(args, out, err) != 0) std::exit(2);
+    std::exit(threads() > before ? 1 : 0);
+  };
+  EXPECT_EXIT(startsHelpers("1"), testing::ExitedWithCode(0), "");
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_EXIT(startsHelpers("4"), testing::ExitedWithCode(1), "");
+  }
+  // The file does not depend on the threads (its PNG bands are cut by size).
+  const auto convert = [&dir](const std::vector<std::string>& jobs) {
+    std::vector<std::string> args = jobs;
+    args.insert(args.end(), {"--dest", (dir / "png").string(), dir.string(), "a.svg"});
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(args, out, err), 0);
+    std::ifstream png(dir / "png" / "a.png", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(png)), {});
+  };
+  const std::string one = convert({"-j", "1"});
+  EXPECT_GT(one.size(), 1000u);
+  EXPECT_TRUE(one == convert({}));  // the default: all cores
   fs::remove_all(dir);
 }
 

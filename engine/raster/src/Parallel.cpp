@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kMaxParallelThreads = 8;
 
+std::atomic<int> gThreadLimit{kMaxParallelThreads};
+
 // One RunInParallel call: its items and the helpers that work on them.
 struct TJob {
   explicit TJob(std::size_t count, const std::function<void(std::size_t)>& task) : count(count), task(task) {}
@@ -56,7 +58,8 @@ public:
   TPool& operator=(const TPool&) = delete;
 
   void Run(TJob& job, int maxHelpers) {
-    const int wanted = std::min({maxHelpers, fMaxHelpers, static_cast<int>(std::min<std::size_t>(job.count, 1 << 20)) - 1});
+    const int wanted = std::min({maxHelpers, fMaxHelpers, ParallelThreads() - 1,
+                                 static_cast<int>(std::min<std::size_t>(job.count, 1 << 20)) - 1});
     int offered = 0;
     if (wanted > 0) {
       {
@@ -109,16 +112,22 @@ private:
   std::deque<TJob*> fQueue;
   bool fStop = false;
   bool fGrowFailed = false;
-  const int fMaxHelpers = ParallelThreads() - 1;
+  const int fMaxHelpers = HardwareParallelThreads() - 1;
   std::vector<std::jthread> fThreads;  // last: joined before the rest goes
 };
 
 }  // namespace
 
-int ParallelThreads() {
+int HardwareParallelThreads() {
   static const int count =
       std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxParallelThreads);
   return count;
+}
+
+int ParallelThreads() { return std::min(HardwareParallelThreads(), gThreadLimit.load(std::memory_order_relaxed)); }
+
+void LimitParallelThreads(int threads) noexcept {
+  gThreadLimit.store(std::clamp(threads, 1, kMaxParallelThreads), std::memory_order_relaxed);
 }
 
 void RunInParallel(std::size_t count, int maxHelpers, const std::function<void(std::size_t)>& task) {

@@ -318,7 +318,7 @@ std::vector<std::uint8_t> DeflateRows(int height, std::size_t stride, const TPng
 // alone, so that the file does not depend on how many threads are free.
 int BandCount(int width, int height, int threads) {
   if (threads == kPngThreadsBySize) {
-    if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels || ParallelThreads() == 1) return 1;
+    if (static_cast<std::int64_t>(width) * height < kPngParallelMinPixels || HardwareParallelThreads() == 1) return 1;
     const std::size_t bytes = (static_cast<std::size_t>(width) * 4 + 1) * static_cast<std::size_t>(height);
     threads = static_cast<int>(
         std::max(std::clamp<std::size_t>(bytes / kBandBytes, kMinBands, kMaxBands), (bytes + kMaxBandBytes - 1) / kMaxBandBytes));

@@ -61,6 +61,24 @@ TEST(RunInParallelTest, AFailingItemIsPassedOnAndNestedCallsFinish) {
   EXPECT_EQ(inner.load(), 256);
 }
 
+// A limit of one thread runs every item on its caller; the limit is
+// raised again up to what the hardware gives.
+TEST(RunInParallelTest, LimitOfOneRunsEverythingOnTheCaller) {
+  LimitParallelThreads(1);
+  EXPECT_EQ(ParallelThreads(), 1);
+  std::mutex idsMutex;
+  std::set<std::thread::id> ids;
+  RunInParallel(200, 7, [&](std::size_t) {
+    std::lock_guard lock(idsMutex);
+    ids.insert(std::this_thread::get_id());
+  });
+  EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
+  LimitParallelThreads(2);
+  EXPECT_EQ(ParallelThreads(), std::min(2, HardwareParallelThreads()));
+  LimitParallelThreads(1000);
+  EXPECT_EQ(ParallelThreads(), HardwareParallelThreads());
+}
+
 // Helpers start as work asks for them: in a fresh process, work of two items
 // starts one thread beside the caller, and larger work the rest.
 TEST(RunInParallelDeathTest, HelpersStartAsFirstNeeded) {

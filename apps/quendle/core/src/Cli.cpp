@@ -5,6 +5,8 @@
 #include <ostream>
 #include <system_error>
 
+#include <engine/raster/Parallel.h>
+
 #include "apps/CliArgs.h"
 #include "apps/FileList.h"
 #include "apps/Paths.h"
@@ -112,6 +114,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return *status;
   }
   StartProgram(options->Start, CurrentProgramPlace());
+  // -j N bounds the threads of the whole run: with -j 1 nothing of one
+  // image's work (its PNG bands, large blurs, path data) goes to other cores.
+  engine::raster::LimitParallelThreads(static_cast<int>(options->Convert.Jobs));
 
   std::vector<std::string> names = options->Names;
   if (names.empty()) {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <system_error>
 
+#include <engine/raster/Parallel.h>
 #include <engine/raster/Raster32.h>
 
 #include "apps/CliArgs.h"
@@ -133,6 +134,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return *status;
   }
   StartProgram(options->Start, CurrentProgramPlace());
+  // -j N bounds the threads of the whole run: with -j 1 nothing of one
+  // image's work (its PNG bands, large blurs, path data) goes to other cores.
+  engine::raster::LimitParallelThreads(static_cast<int>(options->Convert.Jobs));
 
   std::vector<std::string> names = options->Names;
   // The log gives a missing file no message line; say why here, off the log.

@@ -10,8 +10,15 @@
 namespace engine::raster {
 
 // The most threads one piece of work runs on, the caller included:
-// min(hardware threads, 8). The pool has one thread fewer.
+// min(hardware threads, 8), or fewer where the process set a limit.
 int ParallelThreads();
+// The same without a limit; the pool has at most one thread fewer. What
+// must not change with the limit (the bands a PNG file is cut in) uses it.
+int HardwareParallelThreads();
+// Limits the threads one piece of work runs on, the caller included, to
+// `threads` (at least 1): at 1 every item runs on its caller, so a program
+// told to use one core (-j 1) does not spread an image over the others.
+void LimitParallelThreads(int threads) noexcept;
 
 // Runs task(0) .. task(count - 1) on the calling thread and on up to
 // `maxHelpers` free threads of the pool, each taking the next index as it gets

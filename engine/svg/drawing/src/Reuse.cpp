@@ -97,13 +97,22 @@ void DrawUse(TDrawContext& ctx, const TUseElement& el, TDrawData d) {
 }
 
 std::optional<TRectD> UseBounds(TDrawContext& ctx, const TUseElement& el, const TDrawData& drawData) {
-  if (ctx.useNesting >= kMaxUseNesting) return TRectD{};
+  // Bounds cost what drawing costs: every group with effects around use
+  // elements that each take others twice would otherwise walk them without end.
+  if (!ctx.PointsLeftForShape() || ctx.useNesting >= kMaxUseNesting) return TRectD{};
+  ctx.TakeDrawPoints(kUsePointCost);
   TDrawData d = drawData;
   const TBaseElement* target = nullptr;
   if (!UseContent(ctx, el, d, target)) return TRectD{};
   ++ctx.useNesting;
-  std::optional<TRectD> result = dynamic_cast<const TSymbolElement*>(target) ? ChildrenBounds(ctx, *target, d)
-                                                                             : DeviceBounds(ctx, *target, d);
+  std::optional<TRectD> result;
+  try {
+    result = dynamic_cast<const TSymbolElement*>(target) ? ChildrenBounds(ctx, *target, d)
+                                                         : DeviceBounds(ctx, *target, d);
+  } catch (...) {
+    --ctx.useNesting;
+    throw;
+  }
   --ctx.useNesting;
   return result;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <engine/svg/DrawContext.h>
+#include <engine/svg/Reuse.h>
 #include <engine/svg/SvgReader.h>
 
 #include "PixelCases.h"
@@ -109,6 +111,39 @@ TEST(ReuseTest, DoublingUseChainsEnd) {
   auto reader = Load(svg);
   const TRaster32 img = Render(*reader);
   EXPECT_EQ(img.Pixel(0, 0), 0xFF000000u);
+}
+
+// The same chains inside translucent groups: each group takes the bounds of
+// what it holds, and those walks cost the budget too (they ran on after it
+// was spent, 2^20 uses for each of the ten groups).
+TEST(ReuseTest, DoublingUseChainsInTranslucentGroupsEnd) {
+  std::string svg = R"~(<svg viewBox="0 0 10 10"><defs><rect id="l0" width="1" height="1"/>)~";
+  for (int i = 1; i <= 20; ++i) {
+    svg += "<g id=\"l" + std::to_string(i) + "\"><use href=\"#l" + std::to_string(i - 1) +
+           "\"/><use href=\"#l" + std::to_string(i - 1) + "\"/></g>";
+  }
+  svg += "</defs>";
+  for (int i = 0; i < 10; ++i) svg += R"~(<g opacity="0.99">)~";
+  svg += R"~(<rect width="10" height="10" fill="red"/><use id="top" href="#l20"/><use id="one" href="#l0"/>)~";
+  for (int i = 0; i < 10; ++i) svg += "</g>";
+  svg += "</svg>";
+  auto reader = Load(svg);
+  TRaster32 img(10, 10);
+  TSvgWarnings warnings;
+  reader->DrawImage(img, true, &warnings);
+  EXPECT_TRUE(warnings.Contains(TSvgWarningKind::wkPointBudget));
+
+  // A use's bounds cost what drawing it costs, beside its content's; once
+  // the budget is spent they are empty.
+  const auto* one = testing_support::ById<TUseElement>(*reader, "one");
+  const auto* top = testing_support::ById<TUseElement>(*reader, "top");
+  ASSERT_TRUE(one && top);
+  TDrawContext ctx(*reader, img, nullptr);
+  const TDrawData& inherited = reader->RootElement()->fDrawData;
+  EXPECT_FALSE(UseBounds(ctx, *one, inherited)->IsEmpty());
+  EXPECT_LE(ctx.DrawPointsLeft(), kMaxDrawPoints - 256 - 4);
+  ctx.SpendDrawPoints();
+  EXPECT_TRUE(UseBounds(ctx, *top, inherited)->IsEmpty());
 }
 
 }  // namespace

@@ -43,13 +43,18 @@ constexpr double kKeptEdgeSliver = 1.0 / 16;
 
 bool NearWhole(double v) noexcept { return std::abs(v - std::nearbyint(v)) <= kWholePixel; }
 
-// The integer rectangle of a path that is an axis-aligned rectangle with
-// edges on whole pixels.
-bool WholePixelRect(const TPathD& p, TRect& r) {
+// Whether four points are the corners of an axis-aligned rectangle in turn.
+bool AxisAlignedCorners(const TPathD& p) noexcept {
   if (p.size() != 4) return false;
   const bool hv = p[0].Y == p[1].Y && p[1].X == p[2].X && p[2].Y == p[3].Y && p[3].X == p[0].X;
   const bool vh = p[0].X == p[1].X && p[1].Y == p[2].Y && p[2].X == p[3].X && p[3].Y == p[0].Y;
-  if (!hv && !vh) return false;
+  return hv || vh;
+}
+
+// The integer rectangle of a path that is an axis-aligned rectangle with
+// edges on whole pixels.
+bool WholePixelRect(const TPathD& p, TRect& r) {
+  if (!AxisAlignedCorners(p)) return false;
   const TRectD b = vec::PathBoundsD(p);
   if (!NearWhole(b.Left) || !NearWhole(b.Top) || !NearWhole(b.Right) || !NearWhole(b.Bottom)) return false;
   r = vec::RectDToRect(b);
@@ -217,25 +222,27 @@ bool MaskUserRect(const TMaskElement& mask, const TDrawData& d, const TRectD& vi
 
 }  // namespace
 
-bool ClipBounds(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, TRectD& deviceBounds) {
-  deviceBounds = BuildClipRegion(ctx, clip, d).bounds;
+bool ClipBounds(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, TRectD& deviceBounds,
+                bool* rectangle) {
+  const TClipRegion region = BuildClipRegion(ctx, clip, d);
+  deviceBounds = region.bounds;
+  if (rectangle) {
+    *rectangle = false;
+    if (region.parts.size() == 1 && region.parts[0].first.size() == 1) {
+      TPathD p = region.parts[0].first[0];
+      if (p.size() == 5 && p[4].X == p[0].X && p[4].Y == p[0].Y) p.pop_back();  // closed by its first point
+      *rectangle = AxisAlignedCorners(p);
+    }
+  }
   return true;
 }
 
-bool ClipKeepsAll(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, const TRect& area) {
-  const TClipRegion region = BuildClipRegion(ctx, clip, d);
-  if (region.parts.size() != 1 || region.parts[0].first.size() != 1) return false;
-  TPathD p = region.parts[0].first[0];
-  if (p.size() == 5 && p[4].X == p[0].X && p[4].Y == p[0].Y) p.pop_back();
-  if (p.size() != 4) return false;
-  const bool hv = p[0].Y == p[1].Y && p[1].X == p[2].X && p[2].Y == p[3].Y && p[3].X == p[0].X;
-  const bool vh = p[0].X == p[1].X && p[1].Y == p[2].Y && p[2].X == p[3].X && p[3].Y == p[0].Y;
-  // Every pixel of the area is then inside but for a sliver at an edge (a
+bool ClipRectKeepsAll(const TRectD& clip, const TRect& area) noexcept {
+  // Every pixel of the area is inside but for a sliver at an edge (a
   // rectangle written as 0 to 479.99999): its coverage gives full alpha.
-  const TRectD& b = region.bounds;
   const double e = kKeptEdgeSliver;
-  return (hv || vh) && b.Left <= area.Left + e && b.Top <= area.Top + e && b.Right >= area.Right - e &&
-         b.Bottom >= area.Bottom - e;
+  return clip.Left <= area.Left + e && clip.Top <= area.Top + e && clip.Right >= area.Right - e &&
+         clip.Bottom >= area.Bottom - e;
 }
 
 void ApplyClip(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d) {

@@ -262,7 +262,8 @@ TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& conte
     const std::optional<TRectD>& device = *contentOnly;
     boxData.bounds = device ? ToUserSpace(*device, d.matrix) : TRectD{};
   }
-  if (d.clipEl && ClipBounds(ctx, *d.clipEl, boxData, clipBounds)) plan.effects.clip = d.clipEl;
+  bool clipRectangle = false;
+  if (d.clipEl && ClipBounds(ctx, *d.clipEl, boxData, clipBounds, &clipRectangle)) plan.effects.clip = d.clipEl;
   if (d.maskEl && MaskBounds(ctx, *d.maskEl, boxData, maskBounds)) plan.effects.mask = d.maskEl;
   plan.effectData = boxData;
   if (plan.effects.clip) {
@@ -296,9 +297,8 @@ TGroupPlan PlanGroup(TDrawContext& ctx, TDrawData d, const TGroupBoundsFn& conte
   // A clip rectangle around all the content paints on the surface (a clip
   // path around the whole picture, as drawing programs write) erases
   // nothing: no layer for it.
-  if (plan.effects.clip &&
-      ClipKeepsAll(ctx, *plan.effects.clip, plan.effectData,
-                   ctx.LayerRect(bounds ? *bounds : vec::RectD(ctx.SurfaceRect())))) {
+  if (plan.effects.clip && clipRectangle &&
+      ClipRectKeepsAll(clipBounds, ctx.LayerRect(bounds ? *bounds : vec::RectD(ctx.SurfaceRect())))) {
     plan.effects.clip = nullptr;
   }
   if (plan.effects.clip) bounds = Intersect(bounds ? *bounds : clipBounds, clipBounds);

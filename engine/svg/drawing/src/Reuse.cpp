@@ -75,6 +75,19 @@ bool UseContent(const TDrawContext& ctx, const TUseElement& el, TDrawData& d, co
   return true;
 }
 
+// One use element more being drawn (or measured) inside others, for as
+// long as it lives.
+class TUseNesting {
+public:
+  explicit TUseNesting(TDrawContext& ctx) noexcept : fCtx(ctx) { ++fCtx.useNesting; }
+  ~TUseNesting() { --fCtx.useNesting; }
+  TUseNesting(const TUseNesting&) = delete;
+  TUseNesting& operator=(const TUseNesting&) = delete;
+
+private:
+  TDrawContext& fCtx;
+};
+
 }  // namespace
 
 void DrawUse(TDrawContext& ctx, const TUseElement& el, TDrawData d) {
@@ -82,18 +95,12 @@ void DrawUse(TDrawContext& ctx, const TUseElement& el, TDrawData d) {
   ctx.TakeDrawPoints(kUsePointCost);
   const TBaseElement* target = nullptr;
   if (!UseContent(ctx, el, d, target)) return;
-  ++ctx.useNesting;
-  try {
-    if (dynamic_cast<const TSymbolElement*>(target)) {
-      DrawChildren(ctx, *target, d);
-    } else {
-      DrawElement(ctx, *target, d);
-    }
-  } catch (...) {
-    --ctx.useNesting;
-    throw;
+  const TUseNesting nested(ctx);
+  if (dynamic_cast<const TSymbolElement*>(target)) {
+    DrawChildren(ctx, *target, d);
+  } else {
+    DrawElement(ctx, *target, d);
   }
-  --ctx.useNesting;
 }
 
 std::optional<TRectD> UseBounds(TDrawContext& ctx, const TUseElement& el, const TDrawData& drawData) {
@@ -104,17 +111,9 @@ std::optional<TRectD> UseBounds(TDrawContext& ctx, const TUseElement& el, const 
   TDrawData d = drawData;
   const TBaseElement* target = nullptr;
   if (!UseContent(ctx, el, d, target)) return TRectD{};
-  ++ctx.useNesting;
-  std::optional<TRectD> result;
-  try {
-    result = dynamic_cast<const TSymbolElement*>(target) ? ChildrenBounds(ctx, *target, d)
-                                                         : DeviceBounds(ctx, *target, d);
-  } catch (...) {
-    --ctx.useNesting;
-    throw;
-  }
-  --ctx.useNesting;
-  return result;
+  const TUseNesting nested(ctx);
+  return dynamic_cast<const TSymbolElement*>(target) ? ChildrenBounds(ctx, *target, d)
+                                                     : DeviceBounds(ctx, *target, d);
 }
 
 namespace {

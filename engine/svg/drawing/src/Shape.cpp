@@ -112,7 +112,8 @@ struct TShapeLayer {
 TShapeLayer ShapeLayer(TDrawContext& ctx, const TShapeElement& el, const TDrawData& d, bool doStroke) {
   TShapeLayer s;
   TRectD clipBounds{}, maskBounds{};
-  if (d.clipEl && ClipBounds(ctx, *d.clipEl, d, clipBounds)) s.effects.clip = d.clipEl;
+  bool clipRectangle = false;
+  if (d.clipEl && ClipBounds(ctx, *d.clipEl, d, clipBounds, &clipRectangle)) s.effects.clip = d.clipEl;
   if (d.maskEl && MaskBounds(ctx, *d.maskEl, d, maskBounds)) s.effects.mask = d.maskEl;
   TRectD region = PaintReach(el, d, doStroke);
   if (d.filterEl && FilterRegion(ctx, *d.filterEl, d, region)) s.effects.filter = d.filterEl;
@@ -131,7 +132,7 @@ TShapeLayer ShapeLayer(TDrawContext& ctx, const TShapeElement& el, const TDrawDa
       s.layerBounds = IntersectD(s.layerBounds, region);
       // A clip rectangle around all the shape paints on the surface erases
       // nothing: the shape draws as without it.
-      if (s.effects.clip && ClipKeepsAll(ctx, *s.effects.clip, d, ctx.LayerRect(region))) {
+      if (s.effects.clip && clipRectangle && ClipRectKeepsAll(clipBounds, ctx.LayerRect(region))) {
         s.effects.clip = nullptr;
         s.layer = s.effects.Any() || d.opacity.value_or(255) < 255;
         if (!s.effects.mask) s.layerBounds = region;

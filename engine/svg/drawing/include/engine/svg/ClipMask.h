@@ -22,11 +22,13 @@
 
 namespace engine::svg {
 
-// The device rectangle the clip lets through (the layer is no larger).
-bool ClipBounds(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, TRectD& deviceBounds);
-// Whether the clip lets all of `area` (device pixels) through, so that it
-// would erase nothing there: a single axis-aligned rectangle around it.
-bool ClipKeepsAll(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, const TRect& area);
+// The device rectangle the clip lets through (the layer is no larger), and
+// whether the clip is that rectangle (one axis-aligned rectangle).
+bool ClipBounds(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d, TRectD& deviceBounds,
+                bool* rectangle = nullptr);
+// Whether a clip that is the device rectangle `clip` lets all of `area`
+// (device pixels) through, so that it would erase nothing there.
+bool ClipRectKeepsAll(const TRectD& clip, const TRect& area) noexcept;
 // Erases what lies outside the clip on the element's layer.
 void ApplyClip(TDrawContext& ctx, const TClipPathElement& clip, const TDrawData& d);
 
